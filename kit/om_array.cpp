@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -273,6 +274,7 @@ struct TextBudget {
     int depth = 0;
     uint64_t left = 0;
     uint64_t refusals = 0;
+    bool objects_refused = false;  // an object of the text was refused
 };
 TextBudget& text_budget() {
     static TextBudget b;
@@ -297,12 +299,25 @@ uint64_t v_text_limit_mb() {
 
 VTextBudget::VTextBudget() {
     TextBudget& b = text_budget();
-    if (b.depth++ == 0) b.left = sat_mul(v_text_limit_mb(), uint64_t{1} << 20);
+    if (b.depth++ == 0) b.left = sat_mul(v_text_limit_mb(), uint64_t{1} << 20), b.objects_refused = false;
 }
 
 VTextBudget::~VTextBudget() { --text_budget().depth; }
 
 uint64_t v_text_refusals() { return text_budget().refusals; }
+
+int v_making_elements = 0;
+
+ObjectTake v_text_take_object() {
+    TextBudget& b = text_budget();
+    if (b.depth == 0 || v_making_elements > 0) return ObjectTake::Ok;
+    if (b.left < kObjectBytes) {
+        ++b.refusals;
+        return std::exchange(b.objects_refused, true) ? ObjectTake::Again : ObjectTake::Refused;
+    }
+    b.left -= kObjectBytes;
+    return ObjectTake::Ok;
+}
 
 // The element count of an array's dims (a value that is not a finite number of 0 or more counts 0). Unknown
 // while a dim cannot be evaluated yet; too large when the product passes 64 bits.
@@ -351,10 +366,16 @@ static bool sized(Obj* o, const std::vector<ExprP>& dims, xp_long have, xp_long&
 
 SizeCheck array_size_check(Obj* o) {
     xp_long n = 0;
-    if (o->kind == Kind::Array && !o->arr->dims.empty()) return eval_dims(o, o->arr->dims, n);
-    if ((o->kind == Kind::StrArray || o->kind == Kind::GroupArray) && !o->str_dims.empty())
-        return eval_dims(o, o->str_dims, n);
-    return SizeCheck::Ok;
+    const std::vector<ExprP>* dims = o->kind == Kind::Array ? &o->arr->dims
+                                     : o->kind == Kind::StrArray || o->kind == Kind::GroupArray ? &o->str_dims
+                                                                                               : nullptr;
+    if (!dims || dims->empty()) return SizeCheck::Ok;
+    Obj* base = at(o->parent);
+    for (const ExprP& d : *dims) {
+        double v = 0;
+        if (d && eval_expr(base, *d, v, o->self) && v < 0) return SizeCheck::Negative;
+    }
+    return eval_dims(o, *dims, n);
 }
 
 bool ensure_size(Obj* o) {
@@ -483,6 +504,10 @@ bool array_resize(Obj* o, xp_long n) {
         while (static_cast<xp_long>(o->kids.size()) > n) destroy(at(o->kids.back().second));
         ExecCtx ctx;
         const uint64_t refusals = text_budget().refusals;
+        struct Making {
+            Making() { ++v_making_elements; }
+            ~Making() { --v_making_elements; }
+        } making;
         try {
             while (static_cast<xp_long>(o->kids.size()) < n) {
                 Obj* e = create(o, o->name, Kind::Group);

@@ -82,6 +82,7 @@ struct TypeDef {
     std::string name;
     enum K : uint8_t { Group, Module, Macro } k = Group;
     std::vector<const TypeDef*> bases;
+    int derived = 0;  // the levels of bases below it: 0 without bases, else one more than its deepest base's
     std::map<std::string, std::string> attrs;
     std::vector<StmtP> body;
 };
@@ -264,7 +265,9 @@ bool ensure_size(Obj* o);
 // An array object's declared size: Ok, Unknown while a dim cannot be evaluated yet, TooLarge when the product of
 // its dims passes 64 bits or the memory cannot hold its elements.
 // BeyondText: the memory could hold it, but the V text being read has no room left for it (VTextBudget).
-enum class SizeCheck { Ok, Unknown, TooLarge, BeyondText };
+enum class SizeCheck { Ok, Unknown, TooLarge, BeyondText, Negative };
+// The size an array's dims now give, as a V text statement that declares it or changes what sizes it is held to:
+// Negative when a dim is a number below 0 (an array sized at run time counts it 0).
 SizeCheck array_size_check(Obj* o);
 bool array_resize(Obj* o, xp_long n);   // values, strings or group elements
 // While one lives, the arrays made or grown take their elements from the bytes a V text may make (what a V text
@@ -282,6 +285,14 @@ public:
 uint64_t v_text_limit_mb();
 // How many arrays the V texts read so far had no room for (a count that only grows).
 uint64_t v_text_refusals();
+// Takes one object that a V text's statement makes outside a group array's elements (those are counted with their
+// array) from the bytes the V text being read may make (types holding two of a type holding two ... make a number of
+// objects that doubles with each type): Ok, or, when none are left, Refused the first time in the text and Again
+// after that (each counted as a refusal).
+enum class ObjectTake { Ok, Refused, Again };
+ObjectTake v_text_take_object();
+// Above 0 while the elements of a group array are made.
+extern int v_making_elements;
 // zeros: the block holds only zeros and is not handed out (a freshly made array), so a zeroed block of the new
 // type takes its place without a conversion pass
 bool array_retype(Obj* o, int type, bool zeros = false);

@@ -53,8 +53,10 @@ int kz::kit::load_v_text(const std::string& text, const std::string& origin) {
     {
         VTextBudget budget;
         exec_stmts(at(S().root), stmts, ctx);
+        std::vector<const TypeDef*> defs;
         for (auto& s : stmts)
-            if (s->k == Stmt::Define && s->def) check_type(*s->def, ctx);
+            if (s->k == Stmt::Define && s->def) defs.push_back(s->def);
+        check_types(defs, ctx);
     }
     finish_created(ctx);
     return ok && ctx.ok ? 1 : 0;

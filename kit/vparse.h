@@ -16,7 +16,15 @@
 // and line; a statement run later as part of a type's body reports the same. A declaration is made whole or not
 // at all: when anything inside it fails (its type's body, its value, an element of it, its module's functions)
 // the object is removed again (its modules without their delete functions) and the load or parse returns 0,
-// also while reports are squashed. A type definition whose body does not parse is left out whole.
+// also while reports are squashed. A type definition whose body does not parse is left out whole. A group that holds
+// itself (a member of its type, or of a group it holds, holds it again, by the names as they are once the text is
+// read) is reported where it is defined and refused wherever it is declared; so is a group made more than 64
+// groups deep, a type of more than 64 levels of bases, and a text nesting bodies, value lists, parentheses or signs
+// more than 200 deep (what follows it is not read). An array size below 0, or beyond what a count, the memory or the
+// V text may hold, fails its statement, be it the declaration or an assignment or link that moves a number sizing
+// it; the array keeps its size and the number its value or link. What one text's statements make (arrays at their
+// elements' size, every other object at its own) is held to 32 MB (KZ_V_TEXT_LIMIT_MB); the first object beyond it
+// is reported and fails its statement, those after it fail without a word.
 // Values: numbers, "strings" (\\ \" \n \t \r), {a, b, ...} arrays, {{m=v, ...}, ...} group lists.
 #pragma once
 

@@ -1,8 +1,10 @@
 // V text: the executor. Applies parsed statements to the object tree (declarations, values, links, opened
 // objects, destroys), instantiates types, tries type bodies in a scratch object, and finishes new objects (links,
 // bindings, first updates).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "vparse_internal.h"
@@ -82,6 +84,96 @@ void reach_type(const TypeDef* t) {
 bool placeholder(const Stmt& s, const TypeDef* t) {
     return v_checking && t && !t->name.empty() && !s.has_value && !s.has_link && !s.has_body &&
            !g_reached.count(s.name);
+}
+
+// The types whose objects are being made, outermost first: each group (or group element) made inside another is
+// one more. A type met again in its own making would be made without end.
+std::vector<const TypeDef*> g_making;
+
+struct Making {
+    explicit Making(const TypeDef* t) { g_making.push_back(t); }
+    ~Making() { g_making.pop_back(); }
+    Making(const Making&) = delete;
+    Making& operator=(const Making&) = delete;
+};
+
+// The group members a body makes (the members of its members' bodies too), each with the declaration that
+// makes it; arrays are left out (theirs are as many as their size says, and may be none).
+void held_types(const std::vector<StmtP>& body, std::vector<std::pair<const TypeDef*, const Stmt*>>& out) {
+    for (const StmtP& s : body) {
+        if (s->k == Stmt::Decl && !s->is_ref && !s->has_dims) {
+            const TypeDef* t = s->inline_type ? s->inline_type : is_prim(s->type_name) ? nullptr : find_type(s->type_name);
+            if (t) out.emplace_back(t, s.get());
+            held_types(s->body, out);
+        } else if (s->k == Stmt::Open) {
+            held_types(s->body, out);
+        }
+    }
+}
+
+// The types (of those below roots, as their names now are) that hold themselves: a member of their type, or of a
+// group they hold, holds them again. Tarjan's components, walked without recursion (a chain of types may be long).
+std::unordered_set<const TypeDef*> self_holding(const std::vector<const TypeDef*>& roots,
+                                                std::unordered_map<const TypeDef*, int>& component) {
+    struct Node {
+        int index = 0, low = 0;
+        bool on_stack = false;
+        std::vector<const TypeDef*> next;
+    };
+    std::unordered_map<const TypeDef*, Node> nodes;
+    std::unordered_set<const TypeDef*> out;
+    std::vector<const TypeDef*> stack;
+    int counter = 0, components = 0;
+    auto open = [&](const TypeDef* t) {
+        Node& n = nodes[t];
+        n.index = n.low = ++counter;
+        n.on_stack = true;
+        stack.push_back(t);
+        std::vector<std::pair<const TypeDef*, const Stmt*>> held;
+        held_types(t->body, held);
+        for (const auto& h : held) n.next.push_back(h.first);
+        for (const TypeDef* b : t->bases) n.next.push_back(b);
+    };
+    for (const TypeDef* root : roots) {
+        if (nodes.count(root)) continue;
+        std::vector<std::pair<const TypeDef*, size_t>> walk{{root, 0}};
+        open(root);
+        while (!walk.empty()) {
+            auto& [t, edge] = walk.back();
+            Node& n = nodes[t];
+            if (edge < n.next.size()) {
+                const TypeDef* u = n.next[edge++];
+                auto it = nodes.find(u);
+                if (it == nodes.end()) {
+                    open(u);
+                    walk.emplace_back(u, 0);
+                } else if (it->second.on_stack) {
+                    n.low = std::min(n.low, it->second.index);
+                }
+                continue;
+            }
+            const TypeDef* done = t;
+            walk.pop_back();
+            if (!walk.empty()) {
+                Node& up = nodes[walk.back().first];
+                up.low = std::min(up.low, n.low);
+            }
+            if (n.low != n.index) continue;
+            // the component rooted here: on a cycle when it has more than one type or holds itself directly
+            ++components;
+            const bool self = std::find(n.next.begin(), n.next.end(), done) != n.next.end();
+            const bool many = stack.back() != done;
+            for (;;) {
+                const TypeDef* m = stack.back();
+                stack.pop_back();
+                nodes[m].on_stack = false;
+                component[m] = components;
+                if (self || many) out.insert(m);
+                if (m == done) break;
+            }
+        }
+    }
+    return out;
 }
 
 void mark(Obj* o, bool notify) {
@@ -229,6 +321,7 @@ std::string size_refused_by(Obj* number) {
             return "array size beyond what one V text may make (" + std::to_string(v_text_limit_mb()) +
                    " MB, KZ_V_TEXT_LIMIT_MB): " + name_str(a->name);
         if (c == SizeCheck::TooLarge) return "array size beyond what memory can hold: " + name_str(a->name);
+        if (c == SizeCheck::Negative) return "array size below 0: " + name_str(a->name);
         return {};
     };
     for (const auto& [name, slot] : parent->kids) {
@@ -284,12 +377,29 @@ void exec_one(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
             o->linked = true;
         }
         if (s.has_link) {
+            // a number that sizes arrays beside it, linked to one that gives them a size they cannot have: the
+            // text's error, and the number keeps what it had (its value or its link)
+            const bool counts = o->kind == Kind::Int || o->kind == Kind::Long || o->kind == Kind::Real;
+            const bool was_linked = o->linked;
+            Path was_path = o->link_path;
+            auto was_origin = o->link_origin;
+            const int was_line = o->link_line;
             o->target = OMnull_obj;
             o->link_path = s.link;
             o->linked = true;
             note_link_origin(o, s, ctx);
-            if (!deref(o)) S().unresolved.push_back(o->self);  // resolves now when it can
+            const bool resolved = deref(o) != nullptr;
+            if (!resolved) S().unresolved.push_back(o->self);  // resolves now when it can
+            const std::string refused = counts && resolved ? size_refused_by(o) : std::string();
+            if (!refused.empty()) {
+                o->target = OMnull_obj;
+                o->link_path = std::move(was_path);
+                o->linked = was_linked;
+                o->link_origin = std::move(was_origin);
+                o->link_line = was_line;
+            }
             mark(o, notify);
+            if (!refused.empty()) return report_stmt(ctx, s, refused);
             return;
         }
         // a constant cuts the link and gives the member its own value
@@ -350,6 +460,24 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
     }
     if (s.is_ref && !is_prim(s.type_name) && !is_kind_word(s.type_name) && !find_type(s.type_name))
         return report_stmt(ctx, s, "unknown type " + s.type_name);
+    if (t && !s.is_ref) {
+        // a group inside its own making would be made without end; one nested deeper than kTypeNesting is refused
+        // alike (a group array holding its own type at a size above 0 ends there)
+        if (!s.has_dims && std::find(g_making.begin(), g_making.end(), t) != g_making.end())
+            return report_stmt(ctx, s, "group holds itself: " + t->name);
+        if (g_making.size() >= static_cast<size_t>(kTypeNesting))
+            return report_stmt(ctx, s, "groups nested deeper than " + std::to_string(kTypeNesting) + " levels: " +
+                                           name_str(s.name));
+    }
+    if (const ObjectTake take = s.is_ref ? ObjectTake::Ok : v_text_take_object(); take != ObjectTake::Ok) {
+        // the first object beyond the text's bytes says so; those after it fail without a word
+        if (take == ObjectTake::Refused)
+            return report_stmt(ctx, s, "objects beyond what one V text may make (" + std::to_string(v_text_limit_mb()) +
+                                           " MB, KZ_V_TEXT_LIMIT_MB): " + name_str(s.name));
+        ctx.ok = false;
+        ++v_failures;
+        return;
+    }
     // the object is declared whole or not at all: a failure anywhere inside it removes it again
     uint64_t failures = v_failures;
     size_t created = ctx.created.size();
@@ -411,7 +539,8 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
         // the same when the memory runs out while it is made
         const uint64_t refusals = v_text_refusals();
         const SizeCheck size = array_size_check(o);
-        if (size == SizeCheck::TooLarge || size == SizeCheck::BeyondText ||
+        if (size == SizeCheck::Negative) report_stmt(ctx, s, "array size below 0: " + name_str(s.name));
+        else if (size == SizeCheck::TooLarge || size == SizeCheck::BeyondText ||
             (size == SizeCheck::Ok && !ensure_size(o))) {
             if (v_text_refusals() != refusals)
                 report_stmt(ctx, s, "array size beyond what one V text may make (" + std::to_string(v_text_limit_mb()) +
@@ -461,6 +590,32 @@ void check_type(const TypeDef& t, ExecCtx& ctx) {
     if (v_failures != failures) ctx.ok = false;
 }
 
+void check_types(const std::vector<const TypeDef*>& defs, ExecCtx& ctx) {
+    std::unordered_map<const TypeDef*, int> component;
+    const std::unordered_set<const TypeDef*> cyclic = self_holding(defs, component);
+    for (const TypeDef* t : defs) {
+        if (!cyclic.count(t)) {
+            check_type(*t, ctx);
+            continue;
+        }
+        // refused as it is defined (its trial leaves a member that no statement reaches empty), at the member of
+        // its own body or of its bases' through which it holds itself
+        std::vector<std::pair<const TypeDef*, const Stmt*>> own;
+        std::vector<const TypeDef*> types{t};
+        for (size_t i = 0; i < types.size(); ++i) {
+            held_types(types[i]->body, own);
+            for (const TypeDef* b : types[i]->bases) types.push_back(b);
+        }
+        for (const auto& [u, via] : own) {
+            auto it = component.find(u);
+            if (it == component.end() || it->second != component[t]) continue;
+            report_stmt(ctx, *via, "group holds itself: " + t->name);
+            break;
+        }
+        ctx.ok = false;
+    }
+}
+
 void instantiate(Obj* o, const TypeDef* t, ExecCtx& ctx) {
     if (v_checking) reach_type(t);
     for (auto* b : t->bases) instantiate(o, b, ctx);
@@ -469,6 +624,7 @@ void instantiate(Obj* o, const TypeDef* t, ExecCtx& ctx) {
 }
 
 void instantiate_new(Obj* o, const TypeDef* t, ExecCtx& ctx) {
+    Making making(t);
     if (is_module_type(t)) setup_module(o, t, ctx);
     instantiate(o, t, ctx);
 }

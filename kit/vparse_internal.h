@@ -20,6 +20,11 @@ struct Tok {
 bool lex_v(const std::string& text, std::vector<Tok>& out, std::string& err);
 
 // ---- parser (vparse_parser.cpp)
+// The deepest a text may nest bodies, value lists, parentheses and signs: each level is a call of the parser and
+// of the executor (the program's own texts nest a few levels).
+constexpr int kNesting = 200;
+// The most levels of bases below a type, and of groups made inside each other as a type is instantiated.
+constexpr int kTypeNesting = 64;
 // A bare path ("a.b[2]", "<-.c"); false when the text is not exactly one path. Reports nothing.
 bool parse_path_text(const std::string& text, Path& out);
 
@@ -34,6 +39,10 @@ extern int v_checking;
 // first updates, and removes it again. What fails is reported by the failing statement with its own text and
 // line, and fails ctx.
 void check_type(const TypeDef& t, ExecCtx& ctx);
+// Checks the types a text defined: one that holds itself (a member of its type, or of a group it holds, holds it
+// again, by the names as they now are) is reported at the member of its body through which it does and fails ctx;
+// the others' bodies are tried (check_type).
+void check_types(const std::vector<const TypeDef*>& defs, ExecCtx& ctx);
 // Links that can resolve now, then the bindings (__inst) of the new objects, then (when asked) their modules'
 // first updates.
 void finish_objects(ExecCtx& ctx, bool first_updates);

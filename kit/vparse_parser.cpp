@@ -43,6 +43,8 @@ public:
 
     std::vector<StmtP> stmts(bool loader, bool until_brace) {
         std::vector<StmtP> out;
+        Nest nest(*this, until_brace);
+        if (!nest.ok) return out;
         for (;;) {
             if (at_end()) {
                 if (until_brace) fail("missing '}'");
@@ -83,6 +85,26 @@ private:
     std::shared_ptr<const std::string> origin_;
     int errors_ = 0;
     bool dropped_ = false;  // the failed statement was read to its end and left out whole
+    int depth_ = 0;         // bodies, value lists, parentheses and signs open around the current token
+    bool too_deep_ = false;  // the text went deeper than kNesting there: nothing after it is read or reported
+
+    // One level of nesting while it is read. Each level is a call of the parser (and of the executor after it), so
+    // a text nested deeper than kNesting is refused where it does, and the rest of it is left unread.
+    struct Nest {
+        Parser& p;
+        bool counts;
+        bool ok = true;
+        Nest(Parser& parser, bool level = true) : p(parser), counts(level) {
+            if (!counts || ++p.depth_ <= kNesting) return;
+            p.fail("nesting deeper than " + std::to_string(kNesting) + " levels");
+            p.too_deep_ = true;
+            p.p_ = p.t_.size() - 1;  // the End token
+            ok = false;
+        }
+        ~Nest() {
+            if (counts) --p.depth_;
+        }
+    };
 
     const Tok& cur() const { return t_[p_]; }
     const Tok& peek(size_t k) const { return t_[std::min(p_ + k, t_.size() - 1)]; }
@@ -102,11 +124,13 @@ private:
     void fail(const std::string& what) {
         ok = false;
         ++errors_;
+        if (too_deep_) return;
         kit_report("V text %s, line %d: %s near '%s'", origin_->c_str(), cur().line, what.c_str(), cur().text.c_str());
     }
     void fail_at(int line, const std::string& what) {
         ok = false;
         ++errors_;
+        if (too_deep_) return;
         kit_report("V text %s, line %d: %s", origin_->c_str(), line, what.c_str());
     }
     StmtP new_stmt(Stmt::K k) {
@@ -123,6 +147,7 @@ private:
     }
     // Skips to the end of the failed statement: past the next ';' at the same brace level.
     void recover(size_t start) {
+        if (too_deep_) return;  // nothing after it is read
         if (p_ == start && !at_end()) ++p_;
         int depth = 0;
         for (size_t k = start; k < p_; ++k) {
@@ -178,11 +203,15 @@ private:
     ExprP primary() {
         auto e = std::make_shared<Expr>();
         if (accept("(")) {
+            Nest nest(*this);
+            if (!nest.ok) return nullptr;
             e = expr();
             if (!e || !expect(")")) return nullptr;
             return e;
         }
         if (accept("-")) {
+            Nest nest(*this);
+            if (!nest.ok) return nullptr;
             e->op = Expr::Neg;
             e->a = primary();
             return e->a ? e : nullptr;
@@ -241,6 +270,8 @@ private:
             return true;
         }
         if (accept("{")) {
+            Nest nest(*this);
+            if (!nest.ok) return false;
             if (cur().k == Tok::Ident && peek_is(1, "=")) {
                 v.k = Value::Members;
                 for (;;) {
@@ -392,7 +423,12 @@ private:
                 return nullptr;
             }
             def->bases.push_back(bt);
+            def->derived = std::max(def->derived, bt->derived + 1);
             if (bt->k == TypeDef::Module) def->k = TypeDef::Module;
+        }
+        if (def->derived > kTypeNesting) {
+            fail("bases deeper than " + std::to_string(kTypeNesting) + " levels");
+            return nullptr;
         }
         if (accept("{")) {
             def->body = stmts(false, true);

@@ -92,26 +92,37 @@ uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) <
 uint32_t be16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
 
 // The first value of the first entry of a tag in a TIFF file's first directory, as the decoder reads it (a later
-// entry of the same tag is passed over); false when the directory has none.
+// entry of the same tag is passed over), in a classic TIFF or a BigTIFF (version 43: 8-byte offsets and counts,
+// entries of 20 bytes); false when the directory has none.
 bool tiff_tag(const std::vector<unsigned char>& b, uint32_t tag, uint64_t& value) {
     const size_t n = b.size();
     if (n < 8) return false;
     const bool little = b[0] == 'I';
     auto u16 = [&](size_t at) { return little ? uint32_t(b[at] | b[at + 1] << 8) : be16(&b[at]); };
     auto u32 = [&](size_t at) { return little ? le32(&b[at]) : be32(&b[at]); };
-    const size_t ifd = u32(4);
-    if (ifd > n || n - ifd < 2) return false;
-    const size_t count = u16(ifd);
-    for (size_t e = 0; e < count && ifd + 2 + 12 * (e + 1) <= n; ++e) {
-        const size_t at = ifd + 2 + 12 * e;
+    auto u64 = [&](size_t at) {
+        const uint64_t lo = u32(at), hi = u32(at + 4);
+        return little ? lo | hi << 32 : lo << 32 | hi;
+    };
+    const bool big = u16(2) == 43;
+    if (big && n < 16) return false;
+    // where the directory's count, its entries and an entry's value lie, and the most values an entry holds itself
+    const size_t count_bytes = big ? 8 : 2, entry_bytes = big ? 20 : 12, value_at = big ? 12 : 8;
+    const uint64_t held = big ? 8 : 4;
+    const uint64_t ifd = big ? u64(8) : u32(4);
+    if (ifd > n || n - ifd < count_bytes) return false;
+    const uint64_t count = big ? u64(ifd) : u16(ifd);
+    for (uint64_t e = 0; e < count && (n - ifd - count_bytes) / entry_bytes > e; ++e) {
+        const size_t at = ifd + count_bytes + entry_bytes * e;
         if (u16(at) != tag) continue;
-        const uint32_t type = u16(at + 2), values = u32(at + 4);
-        if (type == 3 && values > 2) {  // shorts beyond the entry: at the offset it gives
-            const size_t off = u32(at + 8);
+        const uint32_t type = u16(at + 2);
+        const uint64_t values = big ? u64(at + 4) : u32(at + 4);
+        if (type == 3 && values > held / 2) {  // shorts beyond the entry: at the offset it gives
+            const uint64_t off = big ? u64(at + value_at) : u32(at + value_at);
             if (off > n || n - off < 2) return false;
             value = u16(off);
         } else {
-            value = type == 3 ? u16(at + 8) : u32(at + 8);
+            value = type == 3 ? u16(at + value_at) : type == 16 && big ? u64(at + value_at) : u32(at + value_at);
         }
         return true;
     }
@@ -386,10 +397,14 @@ void* lib_open(const char* path, int mode) {
             } else if (!signature_ok(K, bytes)) {
                 set_error(std::string(path) + ": the file is no " + kind_name(K) + " image");
             } else if (size_allowed(K, bytes, h->path)) {
-                const std::string why = K == kTiff ? kitimg::tiff_check(bytes.data(), bytes.size()) : std::string();
+                const std::string why =
+                    K == kTiff ? kitimg::tiff_check(bytes.data(), bytes.size(), kMaxImagePixels) : std::string();
                 if (!why.empty())
                     set_error(std::string(path) + ": " + why);
-                else if (!(ok = K == kAvsx ? decode_avsx(bytes, *h) : decode_cv(bytes, *h)))
+                else if (!(ok = K == kAvsx ? decode_avsx(bytes, *h)
+                                : (K == kTiff &&
+                                   kitimg::tiff_decode_bilevel(bytes.data(), bytes.size(), h->width, h->height, h->argb)) ||
+                                      decode_cv(bytes, *h)))
                     set_error(std::string(path) + ": the " + kind_name(K) + " image's data cannot be decoded");
             }
         } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace kitimg {
 
@@ -65,20 +66,69 @@ std::string coding_name(uint16_t c) {
     }
 }
 
-}  // namespace
-
-std::string tiff_check(const unsigned char* data, size_t size) {
+// The bytes opened as libtiff reads a file, its errors going to t_error; null when libtiff refuses them.
+TIFF* open_memory(Memory& m) {
     static const bool handlers = [] {
         TIFFSetErrorHandlerExt(on_error);
         TIFFSetWarningHandlerExt(on_warning);
         return true;
     }();
     (void)handlers;
+    // "m": no memory map of the bytes; the first directory is the image the decoder reads
+    return TIFFClientOpen("image", "rm", &m, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map, mem_unmap);
+}
+
+}  // namespace
+
+bool tiff_decode_bilevel(const unsigned char* data, size_t size, int& width, int& height,
+                         std::vector<unsigned char>& argb) {
     std::string error;
     t_error = &error;
     Memory m{data, static_cast<toff_t>(size)};
-    // "m": no memory map of the bytes; the first directory is the image the decoder reads
-    TIFF* t = TIFFClientOpen("image", "rm", &m, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map, mem_unmap);
+    TIFF* t = open_memory(m);
+    bool ok = false;
+    if (t) {
+        uint32_t w = 0, h = 0;
+        uint16_t bits = 1, samples = 1, photometric = 0xFFFF, orientation = ORIENTATION_TOPLEFT;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+        const bool white_is_0 = photometric == PHOTOMETRIC_MINISWHITE;
+        const tmsize_t row = TIFFScanlineSize(t);
+        if (bits == 1 && samples == 1 && (white_is_0 || photometric == PHOTOMETRIC_MINISBLACK) &&
+            orientation == ORIENTATION_TOPLEFT && !TIFFIsTiled(t) && w > 0 && h > 0 && w <= INT32_MAX &&
+            h <= INT32_MAX && row >= static_cast<tmsize_t>((w + 7) / 8)) {
+            std::vector<unsigned char> line(static_cast<size_t>(row));
+            std::vector<unsigned char> out(static_cast<size_t>(w) * h * 4);
+            unsigned char* o = out.data();
+            ok = true;
+            for (uint32_t y = 0; y < h && ok; ++y) {
+                ok = TIFFReadScanline(t, line.data(), y, 0) == 1 && error.empty();
+                for (uint32_t x = 0; x < w && ok; ++x, o += 4) {
+                    const bool set = (line[x >> 3] >> (7 - (x & 7))) & 1;
+                    o[0] = 255;
+                    o[1] = o[2] = o[3] = set != white_is_0 ? 255 : 0;
+                }
+            }
+            if (ok) {
+                width = static_cast<int>(w), height = static_cast<int>(h);
+                argb.swap(out);
+            }
+        }
+        TIFFClose(t);
+    }
+    t_error = nullptr;
+    return ok;
+}
+
+std::string tiff_check(const unsigned char* data, size_t size, uint64_t max_pixels) {
+    std::string error;
+    t_error = &error;
+    Memory m{data, static_cast<toff_t>(size)};
+    TIFF* t = open_memory(m);
     std::string why;
     if (!t) {
         why = "the TIFF cannot be read: " + (error.empty() ? std::string("its header is not one") : error);
@@ -99,6 +149,20 @@ std::string tiff_check(const unsigned char* data, size_t size) {
             TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
             const uint32_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
             const uint32_t pieces = tiled ? TIFFNumberOfTiles(t) : rows * planes;
+            // the size libtiff reads is weighed before a row of it is allocated: within the image bound, and a row
+            // no longer than the file's bytes make at the densest any codec packs (64 KB a byte)
+            uint32_t width = 0;
+            TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+            const uint64_t row = TIFFScanlineSize64(t);
+            if (width > max_pixels || rows > max_pixels || uint64_t{width} * rows > max_pixels ||
+                row / 65536 > size) {
+                why = "the TIFF's image of " + std::to_string(width) + " x " + std::to_string(rows) + " pixels (rows of " +
+                      std::to_string(row) + " bytes) is larger than an image may be or its " + std::to_string(size) +
+                      " bytes can hold";
+                TIFFClose(t);
+                t_error = nullptr;
+                return why;
+            }
             // a tile no larger than the whole image a row at a time, twice over (tiles pad the image's edges), so
             // that a tile size the file claims takes no more than the image it holds
             const tmsize_t image = TIFFScanlineSize(t) * static_cast<tmsize_t>(rows) * planes;

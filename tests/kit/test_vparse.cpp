@@ -182,6 +182,76 @@ TEST_F(VText, RedefinedTypeKeepsItsUsersWhole) {
     EXPECT_EQ(geti("b.x"), 1);
 }
 
+// A group that holds itself (directly, through a redefinition, another group or a base) is refused with the text,
+// line and name where it is defined and where it is declared, and so is nesting no program writes: groups made
+// inside each other more than 64 deep (a group array of its own type), bases more than 64 deep, and braces,
+// value lists, parentheses or signs more than 200 deep. Each would otherwise recurse until the stack runs out. Types
+// that double their objects with each type are held to what one V text may make (32 MB), reported once.
+TEST_F(VText, GroupsHoldingThemselvesAndDeepNestingAreRefused) {
+    auto nested = [](const std::string& open, const std::string& inner, const std::string& close, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += open;
+        s += inner;
+        for (int i = 0; i < n; ++i) s += close;
+        return s;
+    };
+    std::string bases = "group B0 { int a; };\n", chain = "group C0 { int a; };\n";
+    for (int i = 1; i <= 65; ++i) {
+        bases += "group B" + std::to_string(i) + " : B" + std::to_string(i - 1) + " { };\n";
+        chain += "group C" + std::to_string(i) + " { C" + std::to_string(i - 1) + " c; };\n";
+    }
+    const std::string braces = "int a;\n" + nested("a { ", "", "}; ", 201) + "\nint G;";
+    const std::string values = "int a[1] = " + nested("{", "1", "}", 201) + ";\nint G;";
+    const std::string parens = "int a[" + nested("(", "1", ")", 201) + "];\nint G;";
+    const std::string signs = "int a[" + nested("-", "1", "", 201) + "];\nint G;";
+    std::string doubling = "group D0 { int a; };\n";  // 2^31 objects in 30 types
+    for (int i = 1; i <= 30; ++i)
+        doubling += "group D" + std::to_string(i) + " { D" + std::to_string(i - 1) + " x; D" + std::to_string(i - 1) + " y; };\n";
+    doubling += "D30 G;";
+    const std::string deep_bases = bases + "B65 G;";
+    const std::string deep_chain = chain + "C65 G;";
+    const BadText cases[] = {
+        {"group G{G g;};G x;", {"V text g.v, line 1: group holds itself: G"}},
+        {"group G { int a; };\ngroup G {\n  G g;\n};\nG x;", {"line 3: group holds itself: G"}},
+        {"group G { int a; };\ngroup H { G g; };\ngroup G { H h; };\nG x;",
+         {"line 2: group holds itself: H", "line 3: group holds itself: G", "line 2: group holds itself: G"}},
+        {"group G { group inner { int b; H h; }; };\ngroup H { int c; };\ngroup H { G g; };",
+         {"line 1: group holds itself: G", "line 3: group holds itself: H"}},
+        {"group G { D d; };\ngroup D : G { };\nD x;", {"line 1: group holds itself: G", "line 1: group holds itself: D"}},
+        {"group N { N k[1]; };\nN x;", {"line 1: groups nested deeper than 64 levels: k"}},
+        {deep_chain.c_str(), {"line 3: groups nested deeper than 64 levels: c"}},
+        {deep_bases.c_str(), {"line 66: bases deeper than 64 levels", "line 67: unknown type B65"}},
+        {braces.c_str(), {"line 2: nesting deeper than 200 levels"}},
+        {values.c_str(), {"line 1: nesting deeper than 200 levels"}},
+        {parens.c_str(), {"line 1: nesting deeper than 200 levels"}},
+        {signs.c_str(), {"line 1: nesting deeper than 200 levels"}},
+        {doubling.c_str(), {"line 4: objects beyond what one V text may make (32 MB, KZ_V_TEXT_LIMIT_MB): x"}},
+    };
+    unsetenv("KZ_V_TEXT_LIMIT_MB");
+    expect_failures(cases, "g.v");
+    EXPECT_FALSE(exists("x"));
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const auto& e) { return e.text.find("objects beyond") != std::string::npos; }),
+              1);
+    // what stays within the bounds is made: a group array of its own type without elements, 64 groups inside
+    // each other, 64 levels of bases, 200 levels of parentheses
+    kz::kit::reset();
+    errors.clear();
+    chain.resize(chain.find("group C64"));
+    bases.resize(bases.find("group B65"));
+    ASSERT_EQ(kz::kit::load_v_text(chain + bases + "group N { int n = 0; N k[n]; };\nN x;\nC63 c;\nB64 b;\nint a[" +
+                                       nested("(", "1", ")", 199) + "];",
+                                   "g.v"),
+              1)
+        << texts();
+    EXPECT_TRUE(texts().empty()) << texts();
+    EXPECT_TRUE(exists("b.a"));
+    std::string innermost = "c";
+    for (int i = 0; i < 63; ++i) innermost += ".c";
+    EXPECT_TRUE(exists((innermost + ".a").c_str()));
+    EXPECT_TRUE(exists("a"));
+}
+
 TEST_F(VText, CheckTypeFunctionsListsEveryUnregisteredName) {
     std::vector<std::string> missing{"stale"};
     EXPECT_EQ(kz::kit::check_type_functions(&missing), 1);  // the kit's own types name no functions
@@ -304,6 +374,48 @@ TEST_F(VText, ArraySizesBeyondMemoryAreRefusedWithTextAndLine) {
     ASSERT_EQ(kz::kit::load_v_text("group G { int n = 4; float f[n][3]; string s[n]; group e[n] { int a; }; };\nG g;", "km.v"), 1)
         << texts();
     EXPECT_TRUE(texts().empty()) << texts();
+}
+
+// A size below 0, as declared or as an assignment or a link to another member makes it, and a link that moves a
+// sizing number to one beyond what the text may make fail their statement with its line, loaded or parsed; an array
+// already made keeps its size and the number its value or link. A link within the bounds sizes the array.
+TEST_F(VText, ArraySizesBelowZeroOrMovedByALinkAreRefused) {
+    struct Case {
+        const char* text;
+        const char* report;
+        int size;  // of a afterwards, -1 when it is not made
+    } cases[] = {
+        {"int n = 1;\nint k = 900000000;\nint a[n];\nn => k;", "line 4: array size beyond what one V text may make", 1},
+        {"int n = 1;\nint a[n];\nint k = 900000000;\nint m = 2;\nn => m;\nn => k;",
+         "line 6: array size beyond what one V text may make", 2},
+        {"int n = 1;\nint k = -5;\nint a[n];\nn => k;", "line 4: array size below 0: a", 1},
+        {"int n = 1;\nint a[n];\nn = -1;", "line 3: array size below 0: a", 1},
+        {"int n = 1;\ngroup a[n] { int v; };\nn = -2;", "line 3: array size below 0: a", 1},
+        {"int n = -1;\nint a[n];", "line 2: array size below 0: a", -1},
+        {"string a[2 - 4];", "line 1: array size below 0: a", -1},
+    };
+    for (const Case& c : cases) {
+        for (bool statements : {false, true}) {
+            kz::kit::reset();
+            errors.clear();
+            EXPECT_EQ(statements ? OMparse_buffer(root(), c.text, 0) : kz::kit::load_v_text(c.text, "s.v"), 0) << c.text;
+            EXPECT_NE(texts().find(c.report), std::string::npos) << c.text << "\n" << texts();
+            int size = -1;
+            if (c.size < 0) {
+                EXPECT_FALSE(exists("a")) << c.text;
+            } else {
+                EXPECT_EQ(OMget_array_size(find("a"), &size), 1) << c.text;
+                EXPECT_EQ(size, c.size) << c.text;
+                EXPECT_EQ(geti("n"), c.size) << c.text;
+            }
+        }
+    }
+    kz::kit::reset();
+    errors.clear();
+    ASSERT_EQ(kz::kit::load_v_text("int n = 1;\nint k = 3;\nint a[n];\nn => k;", "s.v"), 1) << texts();
+    int size = 0;
+    EXPECT_EQ(OMget_array_size(find("a"), &size), 1);
+    EXPECT_EQ(size, 3);
 }
 
 // A group element counts every object it is made of, its members and theirs: arrays of groups of several members

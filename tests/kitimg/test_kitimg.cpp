@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kitimg.h"
+#include "kitimg_tiff.h"
 #include "test_util.h"
 
 namespace {
@@ -517,6 +518,127 @@ TEST(KitImg, TiffCodingsAndStripsTheDecoderCannotDecodeAreRefused) {
     EXPECT_FALSE(read("xptif", "TIFF", "Begin", "End", kept, px, w, h));
     EXPECT_NE(std::string(KITimglib_error()).find(": the TIFF's pixel data cannot be decoded"), std::string::npos)
         << KITimglib_error();
+}
+
+// The TIFF check weighs the size libtiff reads (a BigTIFF's too) before it allocates a row: the kept BigTIFF of 397
+// bytes whose row claims 15 GB is refused by the image bound and, without it, by the rows its bytes cannot make,
+// without a row's allocation; a small TIFF is decoded.
+TEST(KitImg, TiffCheckWeighsItsRowsBeforeItAllocatesThem) {
+    kz_test::TempDir dir;
+    auto bytes = [](const std::string& path) {
+        const std::string text = kz_test::read_text(path);
+        return std::vector<unsigned char>(text.begin(), text.end());
+    };
+    const auto big = bytes(std::string(KZ_TEST_DATA_DIR) + "/fuzz-regress/ximage/bigtiff-row-15g-397b.tif");
+    ASSERT_TRUE(cv::imwrite(dir.file("s.tif"), cv::Mat(2, 64, CV_8UC1, cv::Scalar(7))));
+    const auto small = bytes(dir.file("s.tif"));
+    ASSERT_EQ(big.size(), 397u);
+    struct Case {
+        const std::vector<unsigned char>& bytes;
+        uint64_t max_pixels;
+        const char* reason;  // empty: decoded
+    } cases[] = {
+        {big, uint64_t{8192} * 8192, "the TIFF's image of 1886920704 x 7938048 pixels (rows of 15095365632 bytes)"},
+        {big, UINT64_MAX, "or its 397 bytes can hold"},
+        {small, uint64_t{8192} * 8192, ""},
+    };
+    for (const Case& c : cases) {
+        kz_test::LargestAllocation largest;
+        const std::string why = kitimg::tiff_check(c.bytes.data(), c.bytes.size(), c.max_pixels);
+        if (!*c.reason) {
+            EXPECT_TRUE(why.empty()) << why;
+            continue;
+        }
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        if (largest.available()) { EXPECT_LT(largest.bytes(), 1u << 20); }
+    }
+}
+
+// A bilevel TIFF is decoded a row at a time into the ARGB image: pixel for pixel what the image decoder makes of it
+// (white or black as 0, widths that are no multiple of 8, strips of a few rows, G4 and uncompressed), and a G4 page
+// of 8192 x 8192 in a few KB takes the ARGB image and little more (the decoder's route took 13 bytes a pixel); a
+// 1-bit TIFF of another orientation is still read by the decoder. (The bound leaves room for the sanitizers' shadow
+// of the image, an eighth of it.)
+TEST(KitImg, BilevelTiffsAreDecodedRowByRowIntoTheArgbImage) {
+    kz_test::TempDir dir;
+    // a diagonal band, a frame and every third row set
+    auto set = [](uint32_t x, uint32_t y) { return (x + y) % 11 < 3 || x == 0 || y == 0 || y % 3 == 0; };
+    auto write_tiff = [&](const std::string& path, uint32_t w, uint32_t h, uint16_t coding, uint16_t photometric,
+                          uint16_t orientation, bool sparse) {
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        if (!t) return false;
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, coding);
+        TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, sparse ? h : 4);  // a page in one strip, as scanners write it
+        std::vector<unsigned char> row((w + 7) / 8);
+        bool ok = true;
+        for (uint32_t y = 0; y < h && ok; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            for (uint32_t x = 0; x < w; ++x)
+                if (sparse ? (x == y || y == h / 2) : set(x, y)) row[x / 8] |= 0x80 >> (x % 8);
+            ok = TIFFWriteScanline(t, row.data(), y, 0) == 1;
+        }
+        TIFFClose(t);
+        return ok;
+    };
+    struct Case {
+        uint32_t w, h;
+        uint16_t coding, photometric, orientation;
+    } cases[] = {
+        {37, 13, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT},
+        {64, 9, COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, ORIENTATION_TOPLEFT},
+        {1, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISBLACK, ORIENTATION_TOPLEFT},
+        {21, 6, COMPRESSION_PACKBITS, PHOTOMETRIC_MINISWHITE, ORIENTATION_BOTLEFT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " coding " + std::to_string(c.coding));
+        const std::string path = dir.file("bilevel.tif");
+        ASSERT_TRUE(write_tiff(path, c.w, c.h, c.coding, c.photometric, c.orientation, false));
+        std::vector<unsigned char> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(read("xptif", "TIFF", "Begin", "End", path, px, w, h)) << KITimglib_error();
+        ASSERT_EQ(w, int(c.w));
+        ASSERT_EQ(h, int(c.h));
+        // what the image decoder makes of the file, as ARGB
+        const cv::Mat ref = cv::imread(path, cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(ref.cols, w);
+        ASSERT_EQ(ref.rows, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* o = &px[(size_t(y) * w + x) * 4];
+                const unsigned char want = ref.channels() == 1 ? ref.at<unsigned char>(y, x) : ref.ptr<unsigned char>(y)[x * ref.channels()];
+                ASSERT_EQ(o[0], 255) << x << ", " << y;
+                ASSERT_EQ(int(o[1]), int(want)) << x << ", " << y;
+                ASSERT_EQ(int(o[2]), int(want)) << x << ", " << y;
+                ASSERT_EQ(int(o[3]), int(want)) << x << ", " << y;
+                if (c.orientation == ORIENTATION_TOPLEFT) {
+                    const bool white = set(uint32_t(x), uint32_t(y)) != (c.photometric == PHOTOMETRIC_MINISWHITE);
+                    ASSERT_EQ(int(o[1]), white ? 255 : 0) << x << ", " << y;
+                }
+            }
+    }
+    const std::string page = dir.file("page.tif");
+    ASSERT_TRUE(write_tiff(page, 8192, 8192, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT, true));
+    unsetenv("KZ_MEMORY_LIMIT_MB");
+    auto bounded = [&] {
+        kz_test::exit_unless_each_grows_less(std::uint64_t{3} << 30, (256 + 64) * 1024, [&](auto&& measure) {
+            measure(page, [&] {
+                Lib lib("xptif");
+                auto op = lib.fn<KITimg_open_fn>("TIFFBegin");
+                auto cl = lib.fn<KITimg_close_fn>("TIFFEnd");
+                void* hd = op ? op(page.c_str(), 1) : nullptr;
+                if (!hd) std::exit(4);
+                cl(hd);
+            });
+        });
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(bounded(), ::testing::ExitedWithCode(0), "");
 }
 
 // Every refusal of a file names its reason: one that cannot be opened, one of another format.

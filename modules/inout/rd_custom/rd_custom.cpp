@@ -24,7 +24,7 @@ int KZfunc_read_custom(const char* filename, OMobj_id paiform_out, OMobj_id cusf
     char sys[KZ_PATH_LEN], pai[KZ_PATH_LEN], geom[KZ_PATH_LEN], forc[KZ_PATH_LEN];
     if (!kz::readers::project_file(filename, ".sys", sys) || KZfutil_exist_file(sys) != 1) return 1;
     PRJform_sys index{};
-    if (!m.step(KZforms_read_system(sys, &index), "KZforms_read_system")) return -1;
+    if (KZforms_read_system(sys, &index) != 1) return m.report(KZforms_system_fault(sys).c_str()), -1;
     if (index.flags[fs_forc_idx] == 0) {
         *err_no = 1;
         return 1;

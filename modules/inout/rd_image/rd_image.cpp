@@ -54,6 +54,16 @@ bool set_points(OMobj_id out, float x0, float y0, float x1, float y1) {
     return ok;
 }
 
+// The reason the last load gave for failing (empty after a success), for the "info" group.
+std::string g_load_reason;
+
+// A read that failed: "info" says why in "mess" (what the kit's error channel was told) and that nothing was read.
+void set_failure(OMobj_id obj, const std::string& why) {
+    OMobj_id info = OMfind_subobj(obj, OMstr_to_name("info"), OM_OBJ_RW);
+    OMset_name_int_val(info, OMstr_to_name("readed"), 0);
+    OMset_name_str_val(info, OMstr_to_name("mess"), why.c_str());
+}
+
 template <class F>
 F symbol(void* library, const char* name) {
     return reinterpret_cast<F>(KITimglib_symbol(library, name));
@@ -136,6 +146,7 @@ int KZfunc_read_image_release(const char* message, unsigned char* data, void (*c
     if (close && handle) close(handle);
     if (data) ARRfree_f(data, __FILE__, __LINE__);
     if (library) KITimglib_unload(library);
+    g_load_reason = message ? message : "";
     if (!message) return 1;
     KZfunc_read_image_error(message);
     return 0;
@@ -212,20 +223,28 @@ int KZread_image_update(OMobj_id obj, unsigned, int) {
         KZfunc_read_image_typename(code, chosen);
         KZfunc_read_image_typename(found, actual);
         ERRerror("read_image", 0, 2, "Not read: format selected is '%s', but file is of format '%s'?", chosen, actual);
+        set_failure(obj, std::string("Not read: format selected is '") + chosen + "', but file is of format '" + actual +
+                             "'?");
         return 0;
     }
     if (code == -2) {
         ERRerror("read_image", 0, 2, "File is of unknown format: %s", filename.c_str());
+        set_failure(obj, "File is of unknown format: " + filename);
         return 0;
     }
     if (code == -1) return 0;
     if (code > kReadable) {
         ERRerror("read_image", 0, 2, "File format is not supported");
+        set_failure(obj, "File format is not supported");
         return 0;
     }
     int width = 0, height = 0;
+    g_load_reason.clear();
     const int rc = KZfunc_read_image_load(&kReadLibs[code - 1], filename.c_str(), flip, out, &width, &height);
-    if (rc != 1) return rc;
+    if (rc != 1) {
+        set_failure(obj, g_load_reason);
+        return rc;
+    }
     OMobj_id info = OMfind_subobj(obj, OMstr_to_name("info"), OM_OBJ_RW);
     char name[32];
     KZfunc_read_image_typename(code, name);

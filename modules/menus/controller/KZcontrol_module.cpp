@@ -107,7 +107,7 @@ int KZfunc_control_module_procadd(OMobj_id module, OMobj_id holder, OMobj_id sta
     }
     PRJform_sys sys{};
     if (KZforms_read_system(sys_path, &sys) != 1) {
-        p.fail("KZforms_read_system");
+        p.fail(KZforms_system_fault(sys_path).c_str());
         return -1;
     }
     const std::string magic(sys.magic, 7);

@@ -118,7 +118,7 @@ int others_load(OMobj_id module, OMobj_id holder, OMobj_id status, int slot, int
         std::string sys_path;
         if (!kz::filname(path, SYSTEM_NM, sys_path)) return fail("KZfutil_get_filname(SYSTEM)");
         PRJform_sys sys{};
-        if (KZforms_read_system(sys_path.c_str(), &sys) != 1) return fail("KZforms_read_system");
+        if (KZforms_read_system(sys_path.c_str(), &sys) != 1) return fail(KZforms_system_fault(sys_path.c_str()).c_str());
         if (std::strncmp(sys.magic, "SYS130", 6) != 0) {
             *code = 1;
             return 1;

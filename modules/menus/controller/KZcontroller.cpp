@@ -337,7 +337,7 @@ int KZfunc_controller_newret(OMobj_id out) {
     for (const char* ext : kNewRemoved) KZfutil_delete_filtype(work, ext);
     if (KZfutil_get_filname(work, SYSTEM_NM, sysname) != 1) return fail("KZfutil_get_filname(SYSTEM_NM)");
     PRJform_sys sys{};
-    if (KZforms_read_system(sysname, &sys) != 1) return fail("KZforms_read_system");
+    if (KZforms_read_system(sysname, &sys) != 1) return fail(KZforms_system_fault(sysname).c_str());
     return copy_flags(st, sys);
 }
 
@@ -353,7 +353,7 @@ int KZfunc_controller_openret(OMobj_id out, int edition) {
     KZfutil_project_delete(work);
     if (finish_interrupted_save(prjsys) != 1) return -1;
     PRJform_sys a{};
-    if (KZforms_read_system(prjsys, &a) != 1) return fail("KZforms_read_system");
+    if (KZforms_read_system(prjsys, &a) != 1) return fail(KZforms_system_fault(prjsys).c_str());
     const bool adopted = trust_unlisted_results(prjsys, a);
     // every file the system file lists that cannot be copied is named, and whether it is missing
     std::string uncopied, name = prjsys;
@@ -378,7 +378,7 @@ int KZfunc_controller_openret(OMobj_id out, int edition) {
 
     if (KZfutil_get_filname(work, SYSTEM_NM, worksys) != 1) return fail("KZfutil_get_filname(SYSTEM_NM)");
     PRJform_sys b{};
-    if (KZforms_read_system(worksys, &b) != 1) return fail("KZforms_read_system");
+    if (KZforms_read_system(worksys, &b) != 1) return fail(KZforms_system_fault(worksys).c_str());
     if (std::memcmp(b.magic, "SYS130", 6) != 0) {
         if (upgrade_working_copy(a, b, worksys, edition) != 1) return -1;
         if (!st.set("changed", 1)) return -1;

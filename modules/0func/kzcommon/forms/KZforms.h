@@ -79,6 +79,10 @@ inline std::string project_base(std::string given) {
 }  // namespace kz
 
 int KZforms_read_system(const char* path, PRJform_sys* sys);
+// What keeps KZforms_read_system from reading the system file at path, in the words of a report naming the file
+// ("system file <path> cannot be opened", "... is cut short: <n> of its 88 bytes", "... does not begin with
+// \"SYS\""); empty when it reads.
+std::string KZforms_system_fault(const char* path);
 int KZforms_write_system(const char* path, const PRJform_sys* sys);
 int KZforms_rewrite_system_edition(const char* path, int32_t edition);
 int KZforms_refresh_system(const char* path, PRJform_sys* sys);

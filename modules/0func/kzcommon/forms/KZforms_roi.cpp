@@ -150,34 +150,42 @@ bool runs_cover_volume(BinReader& r, const int32_t* dims) {
     return covered == n && r.seek(start);
 }
 
+// Whether the grid of dims fits the CT volume beside the ROI file at path (with plane_only, its plane: the slice
+// count is then its caller's to check), or, where no CT volume can be read there, has at most
+// KZforms_roi_voxels_alone voxels in all.
+bool fits_ct(const char* path, const int32_t* dims, bool plane_only);
+
 // The volume of a ROI file before any of it is allocated: its grid fits its project's CT volume (for a reader of
-// one slice, the slice's plane: the slice count is its caller's to check) and the runs cover it
-// (runs_cover_volume).
+// one slice, the slice's plane) and the runs cover it (runs_cover_volume).
 bool volume_readable(const char* path, BinReader& r, const int32_t* dims, bool plane_only = false) {
-    const int32_t grid[3] = {dims[0], dims[1], plane_only ? 1 : dims[2]};
-    return KZforms_roi_fits_ct(path, grid) == 1 && runs_cover_volume(r, dims);
+    return fits_ct(path, dims, plane_only) && runs_cover_volume(r, dims);
 }
 
-}  // namespace
-}  // namespace kz
-
-int KZforms_roi_fits_ct(const char* path, const int32_t* dims) {
-    if (!path || !dims) return 0;
-    // without a CT volume to hold it to, a ROI's plane is at most that of the largest CT slice a series can give
-    // (its runs can claim any grid in a few bytes; its slices are held by their positions in the file)
-    const auto plane_allowed = [&] {
-        return static_cast<int64_t>(dims[0]) * dims[1] <= KZforms_roi_plane_alone ? 1 : 0;
+bool fits_ct(const char* path, const int32_t* dims, bool plane_only) {
+    if (!path || !dims) return false;
+    // without a CT volume to hold it to, a ROI's grid is at most what the largest image holds (its runs can claim
+    // any grid in a few bytes, a slice in 8)
+    const auto grid_allowed = [&] {
+        int64_t n = 0;
+        return dims[0] >= 0 && dims[1] >= 0 && dims[2] >= 0 &&
+               !__builtin_mul_overflow(static_cast<int64_t>(dims[0]), static_cast<int64_t>(dims[1]), &n) &&
+               !__builtin_mul_overflow(n, static_cast<int64_t>(dims[2]), &n) && n <= KZforms_roi_voxels_alone;
     };
     std::string ctm;
-    if (!kz::filname(path, ".ctm", ctm)) return plane_allowed();
+    if (!filname(path, ".ctm", ctm)) return grid_allowed();
     PRJform_ctm ct{};
     int32_t len = 0;
     const int rc = KZforms_read_ctm_head(ctm.c_str(), &ct, &len);
     const int32_t cx = ct.dims[0], cy = ct.dims[1], cz = ct.dims[2];
     if (rc == 1) KZforms_free_ctm(&ct);
-    if (rc != 1) return plane_allowed();
-    return dims[0] <= cx && dims[1] <= cy && dims[2] <= cz ? 1 : 0;
+    if (rc != 1) return grid_allowed();
+    return dims[0] <= cx && dims[1] <= cy && (plane_only || dims[2] <= cz);
 }
+
+}  // namespace
+}  // namespace kz
+
+int KZforms_roi_fits_ct(const char* path, const int32_t* dims) { return kz::fits_ct(path, dims, false) ? 1 : 0; }
 
 void KZforms_free_roi(PRJform_roi* roi) {
     if (!roi) return;

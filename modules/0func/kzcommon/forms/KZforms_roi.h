@@ -53,13 +53,15 @@ struct PRJform_roifloat {
 // (runs that end before the volume is covered included) or no memory; arrays are then released.
 // A ROI belongs to its project's CT volume: where the CT file of the same name lies beside it, a ROI grid larger
 // than the CT's in any direction (for the slice reader, a plane larger than the CT's) is refused before anything
-// of its volume is allocated.
+// of its volume is allocated; without one, a grid of more than KZforms_roi_voxels_alone voxels in all is, by every
+// reader.
 int KZforms_read_roi(const char* path, PRJform_roi* roi);
-// The most voxels a ROI plane may have when no CT volume lies beside its file: 8192 x 8192, twice the side of the
-// largest CT slice (4096 x 4096), as for an image.
-constexpr int64_t KZforms_roi_plane_alone = int64_t{8192} * 8192;
+// The most voxels a ROI grid may have when no CT volume lies beside its file: 8192 x 8192, twice the side of the
+// largest CT slice (4096 x 4096), as for an image. Its runs can claim any grid in a few bytes, and its slices take
+// 8 bytes each: without the CT volume nothing else holds the claim to what a project makes.
+constexpr int64_t KZforms_roi_voxels_alone = int64_t{8192} * 8192;
 // 1 when the grid of dims fits the CT volume beside the ROI file at path, or, where no CT volume can be read
-// there, when its plane has at most KZforms_roi_plane_alone voxels; 0 when it does not fit.
+// there, when it has at most KZforms_roi_voxels_alone voxels in all; 0 when it does not fit.
 int KZforms_roi_fits_ct(const char* path, const int32_t* dims);
 int KZforms_read_roi_head(const char* path, PRJform_roi* roi, int32_t* head_len);
 // full 0: only region 1 (bit 0) is returned and the other regions are marked unused in the record.

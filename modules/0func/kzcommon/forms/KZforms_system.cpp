@@ -57,6 +57,21 @@ int KZforms_read_system(const char* path, PRJform_sys* sys) {
     return 1;
 }
 
+std::string KZforms_system_fault(const char* path) {
+    PRJform_sys sys{};
+    if (KZforms_read_system(path, &sys) == 1) return {};
+    const std::string file = std::string("system file ") + (path ? path : "");
+    kz::BinReader r;
+    if (!path || !r.open(path)) return file + " cannot be opened";
+    const uint64_t size = r.remaining();
+    const uint64_t whole = 8 + 4 * (KZ_SYS_NFLAG + 2);
+    char magic[3] = {};
+    if (size >= 3 && r.bytes(magic, 3) && std::memcmp(magic, "SYS", 3) != 0)
+        return file + " does not begin with \"SYS\": it is not a system file";
+    if (size < whole) return file + " is cut short: " + std::to_string(size) + " of its " + std::to_string(whole) + " bytes";
+    return file + " cannot be read";
+}
+
 int KZforms_write_system(const char* path, const PRJform_sys* sys) {
     if (!path || !sys) return -1;
     kz::AtomicFile f(path);

@@ -141,12 +141,17 @@ TEST_F(Images, RefusesFormatsItCannotRead) {
                    "environment variable: please see the System Prerequisites Document.  The system error "
                    "message is:\n'DL_FUNCTION_FAILED'\n and GetLastError number is "},
     };
+    ASSERT_TRUE(cv::imwrite(dir.file("ok.png"), sample()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        ASSERT_EQ(read(dir.file("ok.png")), 1);  // what a failed read follows is not left as if it were read
         EXPECT_EQ(read(dir.file(c.file), c.format), 0);
         const auto r = reports();
         ASSERT_EQ(r.size(), 1u) << messages();
         EXPECT_EQ(r[0].substr(0, c.text.size()), c.text);
+        // the panel's message says the same
+        EXPECT_EQ(gets("ri.info.mess").substr(0, c.text.size()), c.text);
+        EXPECT_EQ(geti("ri.info.readed"), 0);
         xp_long n = -1;
         EXPECT_EQ(FLDget_nnodes_n(obj("ri.out"), &n), 1);
         EXPECT_EQ(n, 0);  // the field was emptied
@@ -158,8 +163,9 @@ TEST_F(Images, RefusesFormatsItCannotRead) {
 
 // The module reads through the kit's image libraries: an image beyond their pixel limit (the kept BMPs of 64 bytes
 // that decode to 16384 x 16384 and 32768 x 32768 pixels, the JPEG of 339 bytes with bytes before its markers that
-// decodes to 30000 x 30000, the TIFF whose first size of two is 30000 x 30000) or one its file cannot hold (the
-// kept files of a few hundred bytes that claim 8192 x 8192) is refused with the library's reason, without allocating
+// decodes to 30000 x 30000, the TIFF whose first size of two is 30000 x 30000, the BigTIFF of 397 bytes whose row
+// alone claims 15 GB) or one its file cannot hold (the kept files of a few hundred bytes that claim 8192 x 8192) is
+// refused with the library's reason, without allocating
 // anything of its size, and the field is left empty. The TIFF whose first size of two is 16 x 16 is read.
 TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
     const std::vector<std::string> inputs = kz_test::regress_inputs("ximage");
@@ -172,6 +178,8 @@ TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
         return ": the file's " + std::to_string(bytes) + " bytes cannot hold the image of 8192 x 8192 pixels it claims";
     };
     const std::map<std::string, std::string> reason = {
+        {"bigtiff-row-15g-397b.tif",
+         ": an image of 1886920704 x 7938048 pixels is larger than the 67108864 pixels (8192 x 8192) an image may have"},
         {"bmp-8192-in-bound.bmp", cannot_hold(64)},
         {"bmp-rle8-16k.bmp", too_large("16384")},
         {"bmp-rle8-32k.bmp", too_large("32768")},
@@ -198,6 +206,7 @@ TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
         // the reason is the file's: it opened
         EXPECT_NE(r[0].find(in + reason.at(name)), std::string::npos) << r[0];
         EXPECT_EQ(r[0].find("Cannot open file"), std::string::npos) << r[0];
+        EXPECT_NE(gets("ri.info.mess").find(in + reason.at(name)), std::string::npos) << gets("ri.info.mess");
         xp_long n = -1;
         EXPECT_EQ(FLDget_nnodes_n(obj("ri.out"), &n), 1);
         EXPECT_EQ(n, 0);

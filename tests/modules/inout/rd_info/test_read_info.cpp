@@ -187,23 +187,32 @@ TEST_F(Info, AMissingSystemFileOrADamagedFlaggedFileIsReported) {
     struct Case {
         const char* ext;
         bool drop;
-        const char* step;
+        std::string step;  // @: the file's path
     };
     const Case cases[] = {
-        {".sys", true, "KZforms_read_system"},
-        {".ctm", false, "KZfiles_read_ctm_param"},
-        {".geom", false, "KZfiles_read_geom_before_param"},
-        {".cond", false, "KZfiles_read_cond"},
+        {".sys", true, "system file @ cannot be opened"},
+        {".sys", false, "system file @ is cut short: 30 of its 88 bytes"},
+        {".ctm", false, "CT file @ is damaged or cut short"},
+        {".geom", false, "model file @ is damaged or cut short"},
+        {".cond", false, "condition file @ is damaged or cut short"},
     };
     int k = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.ext);
+        SCOPED_TRACE(c.ext + c.step);
         const std::string base = write(kz_fixture::Options(), "d" + std::to_string(k++));
         if (c.drop)
             drop(c.ext);
         else
             damage(c.ext, 30);
         EXPECT_EQ(show(base), 0);
-        EXPECT_EQ(reports(), chain("read_info", {c.step, "KZfunc_read_info"}));
+        std::string step = c.step;
+        step.replace(step.find('@'), 1, base + c.ext);
+        EXPECT_EQ(reports(), chain("read_info", {step.c_str(), "KZfunc_read_info"}));
     }
+    // a file of another kind in the system file's place
+    const std::string base = write(kz_fixture::Options(), "d" + std::to_string(k++));
+    kz_test::write_text(base + ".sys", std::string(88, 'x'));
+    EXPECT_EQ(show(base), 0);
+    const std::string step = "system file " + base + ".sys does not begin with \"SYS\": it is not a system file";
+    EXPECT_EQ(reports(), chain("read_info", {step.c_str(), "KZfunc_read_info"}));
 }

@@ -209,7 +209,7 @@ TEST_F(Controller, FailedOpenKeepsThePublishedProject) {
          true},
         {"no system file",
          [](const std::string& b) { fs::remove(b + ".sys"); },
-         {"KZforms_read_system", "KZfunc_controller_openret"},
+         {"@sys", "KZfunc_controller_openret"},  // the system file's path and fault
          false},
     };
     kz_fixture::Project p;
@@ -223,7 +223,11 @@ TEST_F(Controller, FailedOpenKeepsThePublishedProject) {
         c.spoil(other);
         clear_records();
         EXPECT_EQ(open(other), 0);
-        EXPECT_EQ(reports(), failed(c.reports));
+        const std::string sys_fault = "system file " + other + ".sys cannot be opened";
+        std::vector<const char*> want = c.reports;
+        for (const char*& t : want)
+            if (std::string(t) == "@sys") t = sys_fault.c_str();
+        EXPECT_EQ(reports(), failed(want));
         EXPECT_EQ(gets("menuStatus.project"), "case1");
         EXPECT_EQ(gets("menuStatus.prjorg"), base + ".sys");
         EXPECT_EQ(geti("menuStatus.mode"), 2);

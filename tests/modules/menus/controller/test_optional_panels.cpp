@@ -218,7 +218,8 @@ TEST_F(OptionalPanels, FailuresAndNamesThatCannotAddStatements) {
         {4, 1, prjname_, "", {"unknown SET EDITION !!"}},
         {1, 0, prjname_, line_end + "/vx_tmp.sys", {"get parameter(fname)", "load module failure !!"}},
         {3, 1, line_end + "/vx_tmp.sys", "", {"get parameter(prjname)", "load module failure !!"}},
-        {2, 0, prjname_, dir_.file("none.sys"), {"KZforms_read_system", "load module failure !!"}},
+        {2, 0, prjname_, dir_.file("none.sys"),
+         {"system file " + dir_.file("none.sys") + " cannot be opened", "load module failure !!"}},
     };
     for (const Row& r : rows) {
         {

@@ -200,10 +200,10 @@ TEST_F(ProcessPanels, ClosingCutsThePanelLooseAndRequestsTheOutsideProgram) {
 TEST_F(ProcessPanels, FailedOpeningsAreReportedTwice) {
     struct Row {
         std::string prjname;
-        const char* report;
+        std::string report;
     };
     const Row rows[] = {
-        {dir_.file("none/vx_tmp.sys"), "KZforms_read_system"},
+        {dir_.file("none/vx_tmp.sys"), "system file " + dir_.file("none/vx_tmp.sys") + " cannot be opened"},
         {"", "un'get sys file-name."},
         {std::string(600, 'a'), "un'get sys file-name."},
     };

@@ -162,7 +162,8 @@ TEST_F(DicomToNewProject, NoProjectFromAFailedOrStoppedConversion) {
         for (const char* e : {".sys", ".pai", ".ctm"}) EXPECT_FALSE(fs::exists(w("vx_tmp") + e)) << e;
         // without the interface's system file the controller makes no project
         EXPECT_EQ(newend(), 0);
-        EXPECT_EQ(reports(), (std::vector<std::string>{" controller : Error!! KZforms_read_system",
+        EXPECT_EQ(reports(), (std::vector<std::string>{" controller : Error!! system file " + w("vx_tmp.sys") +
+                                                           " cannot be opened",
                                                        " controller : Error!! KZfunc_controller_newret"}));
         set("ctl.newend", 0);
         clear_records();

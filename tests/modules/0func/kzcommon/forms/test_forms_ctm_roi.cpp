@@ -527,7 +527,7 @@ TEST(FormsRoi, RunLengthBombsAndFuzzedInputsAreRefused) {
         refused(p, d.what);
     }
     const auto inputs = kz_test::regress_inputs("roi");
-    ASSERT_EQ(inputs.size(), 8u);
+    ASSERT_EQ(inputs.size(), 9u);
     // a ROI belongs to its project's CT volume: beside a CT of 64 x 64 x 40 each is refused, a grid beyond the CT's
     // before any of its volume or slices is allocated
     Ct ct(64, 64, 40, 0);
@@ -539,8 +539,9 @@ TEST(FormsRoi, RunLengthBombsAndFuzzedInputsAreRefused) {
         refused(beside, in + " beside a CT volume");
         if (largest.available()) { EXPECT_LT(largest.bytes(), 4u << 20) << in; }
     }
-    // alone, with no memory limit set, each is refused by the plane a ROI without its CT volume may have (the kept
-    // files of about 200 bytes claim 512 MB to 4 GB in one or a few runs)
+    // alone, with no memory limit set, each is refused by the grid a ROI without its CT volume may have (the kept
+    // files of about 200 bytes claim 512 MB to 4 GB in one or a few runs, the one of 454 bytes 32 planes of 8192 x
+    // 8192)
     unsetenv("KZ_MEMORY_LIMIT_MB");
     for (const auto& in : inputs) {
         kz_test::LargestAllocation largest;
@@ -548,7 +549,7 @@ TEST(FormsRoi, RunLengthBombsAndFuzzedInputsAreRefused) {
         if (largest.available()) { EXPECT_LT(largest.bytes(), 4u << 20) << in; }
     }
     {
-        // the largest plane allowed alone is read; one row more is not
+        // the largest grid allowed alone is read; one row more is not
         const std::string alone = t.file("alone.roi");
         Roi plane(1, 1, 1);
         ASSERT_EQ(KZforms_write_roi(alone.c_str(), &plane.r), 1);
@@ -586,6 +587,33 @@ TEST(FormsRoi, RunLengthBombsAndFuzzedInputsAreRefused) {
     Roi wider(65, 64, 40);
     ASSERT_EQ(KZforms_write_roi(beside.c_str(), &wider.r), 1);
     refused(beside, "one column wider than the CT volume");
+}
+
+// A ROI grid is held to the CT volume beside its file in each direction; without one that can be read (none, or a
+// damaged one), to 8192 x 8192 voxels in all, however they are spread over planes and slices.
+TEST(FormsRoi, GridsFitTheirCtVolumeOrTheBoundAlone) {
+    TempDir t;
+    struct Case {
+        int32_t nx, ny, nz;
+        int alone, beside;  // without a CT volume, beside one of 64 x 64 x 40
+    } cases[] = {
+        {1, 1, 1, 1, 1},         {64, 64, 40, 1, 1},      {65, 64, 40, 1, 0},      {64, 65, 1, 1, 0},
+        {64, 64, 41, 1, 0},      {8192, 8192, 1, 1, 0},   {8192, 8193, 1, 0, 0},   {8192, 8192, 2, 0, 0},
+        {8192, 8192, 32, 0, 0},  {4096, 4096, 4, 1, 0},   {4096, 4096, 5, 0, 0},   {512, 512, 256, 1, 0},
+        {1, 1, 67108865, 0, 0},  {INT32_MAX, INT32_MAX, INT32_MAX, 0, 0},
+    };
+    Ct ct(64, 64, 40, 0);
+    ASSERT_EQ(KZforms_write_ctm(t.file("with.ctm").c_str(), &ct.c), 1);
+    put_bytes(t.file("damaged.ctm"), {'C', 'T', 'M', '1', '2', '0', 0, 0, 1, 2});
+    for (const Case& c : cases) {
+        const int32_t dims[3] = {c.nx, c.ny, c.nz};
+        SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny) + " x " + std::to_string(c.nz));
+        EXPECT_EQ(KZforms_roi_fits_ct(t.file("alone.roi").c_str(), dims), c.alone);
+        EXPECT_EQ(KZforms_roi_fits_ct(t.file("damaged.roi").c_str(), dims), c.alone);
+        EXPECT_EQ(KZforms_roi_fits_ct(t.file("with.roi").c_str(), dims), c.beside);
+    }
+    const int32_t one[3] = {1, 1, 1};
+    EXPECT_EQ(KZforms_roi_fits_ct(nullptr, one), 0);
 }
 
 // Writes that fail midway (the file size limit stops them) report -1 and keep the previous file.

@@ -230,7 +230,7 @@ TEST_F(Volumes, RoiRunsAndWriterChecks) {
 }
 
 // A ROI file claiming a grid its project's CT volume does not hold (run-length data of a few hundred bytes that
-// claim up to 2^31 voxels) is refused before its field is sized; a CT of 64 x 64 x 40 beside it.
+// claim up to 2^31 voxels) is refused before its field is sized, beside a CT of 64 x 64 x 40 and without one.
 TEST_F(Volumes, RoiClaimsBeyondTheProjectsCtGridAreRefused) {
     kz_fixture::Options o;
     o.ct_dims[0] = 64, o.ct_dims[1] = 64, o.ct_dims[2] = 40;
@@ -246,7 +246,21 @@ TEST_F(Volumes, RoiClaimsBeyondTheProjectsCtGridAreRefused) {
         if (largest.available()) { EXPECT_LT(largest.bytes(), 4u << 20); }
         ++n;
     }
-    EXPECT_EQ(n, 4);
+    EXPECT_EQ(n, 5);
+    // without the CT volume each is refused by the grid a ROI may have alone (8192 x 8192 voxels in all), the one of
+    // 32 planes of 8192 x 8192 in 454 bytes too; the project's own ROI is read
+    std::filesystem::remove(p.path(".ctm"));
+    for (const std::string& in : kz_test::regress_inputs("roi")) {
+        if (in.find(".roi") == std::string::npos) continue;
+        SCOPED_TRACE(in + " alone");
+        write_bytes(p.path(".roi"), read_bytes(in));
+        kz_test::LargestAllocation largest;
+        EXPECT_EQ(KZfiles_read_roi(p.path(".roi").c_str(), 1, f, g), -1);
+        if (largest.available()) { EXPECT_LT(largest.bytes(), 4u << 20); }
+    }
+    make(o);
+    std::filesystem::remove(p.path(".ctm"));
+    EXPECT_EQ(KZfiles_read_roi(p.path(".roi").c_str(), 1, f, g), 1) << messages();
 }
 
 }  // namespace

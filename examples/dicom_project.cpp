@@ -33,6 +33,7 @@
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
 #include "forms/KZforms_set.h"
+#include "futil/KZfutil.h"
 #include "ProjectFit.h"
 #include "misc/KZmisc.h"
 #include "misc/KZpaths.h"
@@ -75,7 +76,7 @@ Environment:
                    XP_LANG= line of the installation's avsenv, as studio takes it
   XP_PROGRAM_PATH  the program folder with scanlink.exe (and its decoders); else this program's folder,
                    or its tools/ folder in a build tree
-  TMPDIR           where the work folder dicom_project-PID-XXXXXX is made: removed at the end and by a
+  TMPDIR           where the work folder dicom_project-PID.XXXXXX is made: removed at the end and by a
                    stop (Ctrl-C, SIGTERM, SIGHUP); one that a run killed outright left, the next run removes
 
 Exit codes:
@@ -111,7 +112,7 @@ CT シリーズでないものはそう表示して使いません: CT 以外の
                    XP_LANG= 行（studio と同じ）
   XP_PROGRAM_PATH  scanlink.exe（とそのデコーダー）のあるプログラムフォルダ。なければこのプログラムの
                    フォルダ、ビルドツリーではその tools/ フォルダ
-  TMPDIR           作業フォルダ dicom_project-PID-XXXXXX を作る場所（終わると、また Ctrl-C・SIGTERM・
+  TMPDIR           作業フォルダ dicom_project-PID.XXXXXX を作る場所（終わると、また Ctrl-C・SIGTERM・
                    SIGHUP で止めると削除。強制終了された実行が残したものは次の実行が削除）
 
 終了コード:
@@ -176,7 +177,7 @@ void fire(const char* trigger) {
     kz::kit::run_until_idle();
 }
 
-// The work folder "dicom_project-<pid>-XXXXXX" in TMPDIR, removed on every way out of make() and by a stop
+// The work folder "dicom_project-<pid>.XXXXXX" in TMPDIR, removed on every way out of make() and by a stop
 // (Ctrl-C, SIGTERM, SIGHUP: after scanlink.exe is stopped); what a run that was killed outright left is removed
 // by the next run (remove_dead_work_folders).
 constexpr const char* kWorkPrefix = "dicom_project-";
@@ -195,49 +196,15 @@ struct WorkFolder {
     ~WorkFolder() { remove_work_folder(); }
 };
 
-// The pid a work folder's name carries ("dicom_project-<pid>-XXXXXX"), 0 when the name is no such folder's.
-long work_owner(const std::string& name) {
-    const size_t p = std::strlen(kWorkPrefix);
-    if (name.compare(0, p, kWorkPrefix) != 0) return 0;
-    const size_t dash = name.find('-', p);
-    if (dash == std::string::npos || dash == p || dash - p > 9 || name.size() != dash + 7) return 0;
-    long pid = 0;
-    for (size_t i = p; i < dash; ++i) {
-        if (name[i] < '0' || name[i] > '9') return 0;
-        pid = pid * 10 + (name[i] - '0');
-    }
-    return pid;
-}
-
-// Whether the process pid has ended: gone, or a zombie its parent has not reaped yet.
-bool run_ended(long pid) {
-    if (kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
-    std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
-    std::string s;
-    std::getline(st, s);
-    const size_t p = s.rfind(')');
-    return p != std::string::npos && p + 2 < s.size() && s[p + 2] == 'Z';
-}
-
 // Removes the work folders of this user in tmp whose run has ended (killed outright, so that it could not tidy),
 // each said on standard output.
 void remove_dead_work_folders(const fs::path& tmp) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(tmp, ec)) {
-        const std::string name = e.path().filename().string();
-        const long pid = work_owner(name);
-        struct stat st {};
-        if (pid <= 0 || pid == static_cast<long>(getpid()) || lstat(e.path().c_str(), &st) != 0 ||
-            !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-            continue;
-        if (!run_ended(pid)) continue;  // its run still goes on
-        std::error_code rec;
-        const auto n = fs::remove_all(e.path(), rec);
-        if (!rec)
-            std::printf(KZlang_text("removed the work folder %s (%ju files) that a run which was killed left\n",
-                                    "強制終了された実行が残した作業フォルダ %s（%ju ファイル）を削除しました\n"),
-                        e.path().c_str(), static_cast<uintmax_t>(n > 0 ? n - 1 : 0));
-    }
+    std::vector<std::pair<std::string, std::uintmax_t>> removed;
+    kz::remove_dead_folders(tmp.string(), kWorkPrefix, &removed);
+    for (const auto& [path, files] : removed)
+        std::printf(KZlang_text("removed the work folder %s (%ju files) that a run which was killed left\n",
+                                "強制終了された実行が残した作業フォルダ %s（%ju ファイル）を削除しました\n"),
+                    path.c_str(), files);
 }
 
 // The program folder of the DICOM interface: XP_PROGRAM_PATH, else this program's folder, else (a build tree)
@@ -539,12 +506,12 @@ int make(void* handle, const std::string& folder, const std::string& project, co
     WorkFolder work;
     const fs::path tmp = fs::temp_directory_path(ec);
     remove_dead_work_folders(tmp);
-    std::string tmpl = (tmp / (kWorkPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
     {
         const std::lock_guard<std::mutex> lock(g_work_mutex);
-        if (!mkdtemp(tmpl.data()))
-            return fail(KZlang_text("cannot make a work folder ", "作業フォルダを作れません ") + tmpl);
-        g_work = work.path = tmpl;
+        std::string made;
+        if (!kz::make_owned_folder(tmp.string(), kWorkPrefix, made))
+            return fail(KZlang_text("cannot make a work folder in ", "作業フォルダを作れません ") + tmp.string());
+        g_work = work.path = made;
     }
 
     // the series' images as one folder of links, named by where they lie, so that read_dicom lists this series

@@ -470,12 +470,12 @@ TEST(OwnSeries, WorkFolderGoesWithAStopAndAKilledRunsByTheNextRun) {
         } else {
             ASSERT_EQ(now.size(), 1u);
             left = now.front();
-            EXPECT_EQ(left.rfind("dicom_project-" + std::to_string(pid) + "-", 0), 0u) << left;
+            EXPECT_EQ(left.rfind("dicom_project-" + std::to_string(pid) + ".", 0), 0u) << left;
         }
         EXPECT_FALSE(fs::exists(project + ".sys"));
     }
     // a running one's folder (this test's own pid stands for it) stays
-    const std::string running = "dicom_project-" + std::to_string(getpid()) + "-Abc123";
+    const std::string running = "dicom_project-" + std::to_string(getpid()) + ".Abc123";
     fs::create_directories(tmp + "/" + running);
     const Ran next = run("dicom_project", {series, dir.file("next")}, "", "TMPDIR='" + tmp + "'");
     EXPECT_EQ(next.code, 0) << next.out;

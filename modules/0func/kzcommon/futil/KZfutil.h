@@ -219,9 +219,11 @@ int remove_dead_temps(const std::string& dir, const std::string& prefix);
 // made new (mode 0700) and named in `made`. false with errno set when it cannot be made.
 bool make_owned_folder(const std::string& dir, const std::string& prefix, std::string& made);
 // Removes, with what they hold, the folders in dir that make_owned_folder named with prefix and whose maker, a
-// process of this host, has ended: what a run killed outright left behind. Only folders of this user, never what
-// a link leads to. How many.
-int remove_dead_folders(const std::string& dir, const std::string& prefix);
+// process of this host, has ended (gone, or a zombie its parent has not reaped yet): what a run killed outright
+// left behind. Only folders of this user, never what a link leads to. How many; each one's path and the number of
+// files and folders it held into *removed when given.
+int remove_dead_folders(const std::string& dir, const std::string& prefix,
+                        std::vector<std::pair<std::string, std::uintmax_t>>* removed = nullptr);
 // KZfutil_project_replace as one step for the project at dst: the staged files synced, a journal
 // written before the first rename and removed after the last (an interrupted earlier save of dst is
 // finished first), the folder synced. 1, or -1 with the project as it was, and with why (when given) the first

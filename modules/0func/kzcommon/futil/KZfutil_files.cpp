@@ -158,7 +158,25 @@ bool make_owned_folder(const std::string& dir, const std::string& prefix, std::s
     return true;
 }
 
-int remove_dead_folders(const std::string& dir, const std::string& prefix) {
+namespace {
+
+// Whether the process pid has ended: gone, or a zombie its parent has not reaped yet.
+bool process_ended(long pid) {
+    if (kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return false;
+    char buf[512];
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const std::string s(buf, n);
+    const std::size_t p = s.rfind(')');
+    return p != std::string::npos && p + 2 < s.size() && s[p + 2] == 'Z';
+}
+
+}  // namespace
+
+int remove_dead_folders(const std::string& dir, const std::string& prefix,
+                        std::vector<std::pair<std::string, std::uintmax_t>>* removed_folders) {
     int removed = 0;
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return 0;
@@ -172,8 +190,7 @@ int remove_dead_folders(const std::string& dir, const std::string& prefix) {
         for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 100000000; ++at)
             pid = pid * 10 + (name[at] - '0');
         if (at == prefix.size() || at + 1 >= name.size() || name[at] != '.') continue;
-        if (pid <= 0 || pid == static_cast<long>(getpid()) || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
-            continue;
+        if (pid <= 0 || pid == static_cast<long>(getpid()) || !process_ended(pid)) continue;
         dead.push_back((dir.empty() ? std::string(".") : dir) + "/" + name);
     }
     closedir(d);
@@ -181,8 +198,10 @@ int remove_dead_folders(const std::string& dir, const std::string& prefix) {
         struct stat st {};
         if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
         std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-        if (!ec) ++removed;
+        const std::uintmax_t n = std::filesystem::remove_all(path, ec);
+        if (ec) continue;
+        ++removed;
+        if (removed_folders) removed_folders->emplace_back(path, n > 0 ? n - 1 : 0);
     }
     return removed;
 }

@@ -24,24 +24,33 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
 
-RUNS = 3
+RUNS = int(os.environ.get("KZ_FEA_BENCH_RUNS", "3"))
 
 
 def describe(config):
+    if config > 100:
+        return "ccx on %d, SPOOLES on %d" % (config // 100, config % 100)
     return {-1: "iterative scaling", -2: "iterative Cholesky"}.get(config, "SPOOLES on %d" % config)
 
 
 def main():
+    given = os.environ.get("KZ_THREADS")
     threads = kz_compare.both_threads(None)
     kz_compare.say_threads(threads, "ccx alone")
     bench = kz_compare.built_benchmark("build/release/bench/bench_fea_core")
     if bench is None:
         return 0
+    if not given:
+        # the adapter chooses its threads by the processors it may use and the load it meets, as it does run alone
+        for var in ("KZ_THREADS", "OMP_NUM_THREADS"):
+            os.environ.pop(var, None)
     os.environ.setdefault("KZ_FEA_BENCH_TETS", "50000,200000")
-    os.environ.setdefault("KZ_FEA_BENCH_CONFIGS", "1,2,4,8,%d,-1,-2" % threads)
+    os.environ.setdefault("KZ_FEA_BENCH_CONFIGS", "%d:1,%d:2,%d:4,%d:8,%d:%d,4:2,-1,-2" % ((threads,) * 5 + (threads,)))
+    print("the machine's load at the start: %.1f" % os.getloadavg()[0])
     cmd = [bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % RUNS,
            "--benchmark_enable_random_interleaving=true", "--benchmark_filter=^BM_(Adapter|CcxAlone)/"]
     out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    print("the machine's load at the end: %.1f" % os.getloadavg()[0])
     # per run name: every repetition's time and whether it was right (the adapter's are right by its check)
     runs = {}
     for b in json.loads(out)["benchmarks"]:

@@ -35,7 +35,8 @@ def describe(config):
 
 def main():
     given = os.environ.get("KZ_THREADS")
-    threads = kz_compare.both_threads(None)
+    # without KZ_THREADS: the processors of this process's mask (taskset), which the adapter may use
+    threads = kz_compare.both_threads(None if given else len(os.sched_getaffinity(0)))
     kz_compare.say_threads(threads, "ccx alone")
     bench = kz_compare.built_benchmark("build/release/bench/bench_fea_core")
     if bench is None:
@@ -83,7 +84,8 @@ def main():
             continue
         label = ("analysis solver adapter, 60 000 tetrahedra, two steps" if size == 0 else
                  "analysis solver adapter, femur-like shaft of %s tetrahedra, one step" % format(size, ",").replace(",", " "))
-        kz_compare.row(label, ours_s, "fastest right ccx alone (%s)" % describe(best[0]), best[1], target=1 / 1.15)
+        kz_compare.row(label, ours_s, "fastest right ccx alone (%s)" % describe(best[0]), best[1], target=1 / 1.15,
+                       threads=threads)
     return 0
 
 

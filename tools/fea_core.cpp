@@ -120,6 +120,8 @@ double load_average() {
 struct RunThreads {
     int ccx = 1, solver = 1;
     std::string ccx_why, solver_why;
+    int solver_by_load = 0;         // where the load at the start leaves the equation solver one thread
+    std::string solver_why_load;
 };
 RunThreads run_threads(const std::string& unchecked) {
     RunThreads r;
@@ -137,10 +139,13 @@ RunThreads run_threads(const std::string& unchecked) {
         r.ccx = t.ccx;
         r.ccx_why = usable == 1 ? std::string(": the one processor this program may use")
                                 : ": the " + std::to_string(usable) + " processors this program may use";
-        // one processor takes one thread whatever the load
-        if (t.busy > 0 && usable > 1)
-            r.ccx_why += ", less " + std::to_string(t.busy) + " that the machine's load at the start (" + fmt("%.2f", load) +
-                         ") keeps busy" + (t.ccx > usable - t.busy ? ", at least two" : "");
+        if (t.halved) r.ccx_why = ": half" + r.ccx_why.substr(1);
+        const std::string at_start = "the machine's load at the start (" + fmt("%.2f", load) + ")";
+        if (t.halved) r.ccx_why += ", " + at_start + " beyond twice their number";
+        if (t.solver < std::min(kEquationSolverThreads, t.ccx))
+            r.solver_why_load = ": " + at_start + " keeps " + std::to_string(t.busy) + " of the " + std::to_string(usable) +
+                                " processors busy";
+        r.solver_by_load = t.solver;
     }
     if (!unchecked.empty()) {
         r.solver = 1;
@@ -149,6 +154,9 @@ RunThreads run_threads(const std::string& unchecked) {
     } else if (const int own = set_threads("CCX_NPROC_EQUATION_SOLVER")) {
         r.solver = own;
         r.solver_why = " as set";
+    } else if (!r.solver_why_load.empty()) {
+        r.solver = r.solver_by_load;
+        r.solver_why = r.solver_why_load;
     } else {
         r.solver = std::min(kEquationSolverThreads, r.ccx);
         r.solver_why = r.solver < kEquationSolverThreads ? ": no more than ccx's own"
@@ -677,8 +685,11 @@ CcxThreads ccx_threads(int processors, double load, int online) {
     const double share = online > processors ? static_cast<double>(processors) / online : 1.0;
     const double on_ours = std::isfinite(load) && load > 0 ? load * share : 0.0;
     t.busy = static_cast<int>(std::min<double>(processors, std::floor(on_ours + 0.5)));
-    t.ccx = std::max(std::min(2, processors), processors - t.busy);
-    t.solver = std::min(kEquationSolverThreads, t.ccx);
+    // a load beyond twice the processors leaves ccx half of them
+    t.halved = on_ours >= 2.0 * processors && processors > 2;
+    t.ccx = t.halved ? (processors + 1) / 2 : processors;
+    // the equation solver's second thread pays where four processors or more, or two free of the load, are there
+    t.solver = processors >= 4 || processors - t.busy >= 2 ? std::min(kEquationSolverThreads, t.ccx) : 1;
     return t;
 }
 

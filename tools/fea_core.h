@@ -28,16 +28,19 @@ struct FeaOptions {
 
 // The threads of a ccx run where the caller sets none (OMP_NUM_THREADS, KZ_THREADS, CCX_NPROC_EQUATION_SOLVER
 // each set by the caller stand as set): ccx's own work (the stiffness, the results: OMP_NUM_THREADS) on the
-// processors this program may use (`processors`, kz::usable_processors()) less those the machine's load at the
-// start keeps busy (`load`, the one-minute load average of a machine of `online` processors, its share on this
-// program's processors), at least two; its equation solver SPOOLES on two, one where ccx has one. On more than two
-// threads Debian's ccx solves wrongly now and then (a run in four to one in two at 200 000 to 435 000 tetrahedra
-// on four or eight, none on one or two in every run measured), and a wrong solution costs a second solve on one
-// thread, more than the faster factorization saves: docs/solver_deck.md, "The solver's threads".
+// processors this program may use (`processors`, kz::usable_processors()), half of them where the load at the
+// start (`load`, the one-minute load average of a machine of `online` processors, in its share on this program's
+// processors) is beyond twice their number; its equation solver SPOOLES on two where four processors or more, or
+// two that the load leaves free, are there, else on one. On more than two threads Debian's ccx solves wrongly now
+// and then (on four or eight in 1 to 2 of 10 runs at 50 000 to 200 000 tetrahedra, 2 of 5 at 435 000; on one or
+// two never), and a wrong solution costs a second solve on one thread, more than the faster factorization saves.
+// The model's size does not enter: two threads of the equation solver were never wrong at any size measured.
+// docs/solver_deck.md, "The solver's threads", gives the figures.
 struct CcxThreads {
-    int ccx = 1;     // OMP_NUM_THREADS
-    int solver = 1;  // CCX_NPROC_EQUATION_SOLVER
-    int busy = 0;    // processors of this program's the load keeps busy, for the log
+    int ccx = 1;          // OMP_NUM_THREADS
+    int solver = 1;       // CCX_NPROC_EQUATION_SOLVER
+    int busy = 0;         // this program's processors the load keeps busy
+    bool halved = false;  // ccx on half the processors for the load
 };
 constexpr int kEquationSolverThreads = 2;
 CcxThreads ccx_threads(int processors, double load, int online);

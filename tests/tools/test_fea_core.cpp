@@ -834,9 +834,9 @@ TEST(FeaCoreThreads, TheHelpNamesTheThreadSettings) {
     }
 }
 
-// ccx's threads where the caller sets none: its own work on the processors this program may use less those the
-// machine's load keeps busy (its share of the load where they are some of the machine's), at least two; the
-// equation solver on two, one where ccx has one.
+// ccx's threads where the caller sets none: its own work on the processors this program may use, half of them
+// where the load on them (its share of the machine's) is beyond twice their number; the equation solver on two
+// where four processors or more, or two free of the load, are there, else on one. The model's size does not enter.
 TEST(FeaCoreThreads, TheThreadsFollowTheProcessorsAndTheLoadTheEquationSolverKeepsToTwo) {
     const struct {
         int processors;
@@ -844,17 +844,24 @@ TEST(FeaCoreThreads, TheThreadsFollowTheProcessorsAndTheLoadTheEquationSolverKee
         int online;
         int ccx, solver, busy;
     } cases[] = {
-        {15, 0, 15, 15, 2, 0},      // a quiet machine
-        {15, 0.4, 15, 15, 2, 0},    // a load below half a processor keeps none busy
-        {15, 9.2, 15, 6, 2, 9},     // a busy one
-        {15, 13.6, 15, 2, 2, 14},   // at least two
-        {15, 35, 15, 2, 2, 15},     // a load beyond the machine
-        {8, 4, 16, 6, 2, 2},        // eight of sixteen processors: half the load on them
-        {2, 0, 15, 2, 2, 0},        // a mask of two processors
-        {2, 7.5, 15, 2, 2, 1},      //   on a busy machine
-        {1, 0, 15, 1, 1, 0},        // one processor: one thread throughout
+        {15, 0, 15, 15, 2, 0},     // a quiet machine
+        {15, 0.4, 15, 15, 2, 0},   // a load below half a processor keeps none busy
+        {15, 9.2, 15, 15, 2, 9},   // a busy one
+        {15, 29.9, 15, 15, 2, 15},
+        {15, 30, 15, 8, 2, 15},    // twice its processors: ccx on half
+        {15, 45, 15, 8, 2, 15},
+        {8, 4, 16, 8, 2, 2},       // eight of sixteen processors: half the load on them
+        {8, 40, 16, 4, 2, 8},
+        {4, 20, 15, 4, 2, 4},      // four processors: the equation solver on two whatever the load
+        {3, 0, 15, 3, 2, 0},
+        {3, 7.5, 15, 3, 1, 2},     // three of which the load keeps two busy
+        {2, 0, 15, 2, 2, 0},       // a mask of two processors, quiet
+        {2, 3, 15, 2, 2, 0},
+        {2, 7.5, 15, 2, 1, 1},     //   one of them busy
+        {2, 60, 15, 2, 1, 2},      //   both, far beyond twice: ccx keeps two
+        {1, 0, 15, 1, 1, 0},       // one processor: one thread throughout
         {1, 20, 15, 1, 1, 1},
-        {0, 0, 15, 1, 1, 0},        // none known
+        {0, 0, 15, 1, 1, 0},       // none known
         {4, std::nan(""), 4, 4, 2, 0},  // the load unknown
         {4, -1, 4, 4, 2, 0},
     };
@@ -1208,7 +1215,8 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         {nullptr, nullptr, 1, "1", "1",
          " -i EXEC.ccx on one thread (OMP_NUM_THREADS=1: the one processor this program may use), the direct solver "
          "SPOOLES on one thread (CCX_NPROC_EQUATION_SOLVER=1: no more than ccx's own); each"},
-        {nullptr, nullptr, 2, "2", "2", " -i EXEC.ccx on 2 threads (OMP_NUM_THREADS=2: the 2 processors this program may use"},
+        // the equation solver's threads on two processors depend on the machine's load
+        {nullptr, nullptr, 2, "2", nullptr, " -i EXEC.ccx on 2 threads (OMP_NUM_THREADS=2: the 2 processors this program may use)"},
     };
     for (const auto& t : settings) {
         SCOPED_TRACE(t.said);
@@ -1226,8 +1234,9 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         if (t.cpus == 0 || kz::usable_processors() == t.cpus) {
             kz_test::TempDir bin;
             kz_test::install_fake(bin.path(), "ccx",
-                                  "require_env OMP_NUM_THREADS " + std::string(t.ccx) + "\nrequire_env CCX_NPROC_EQUATION_SOLVER " +
-                                      t.solver + "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
+                                  "require_env OMP_NUM_THREADS " + std::string(t.ccx) +
+                                      (t.solver ? "\nrequire_env CCX_NPROC_EQUATION_SOLVER " + std::string(t.solver) : "") +
+                                      "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
             run_deck(2, bin.path());
             EXPECT_EQ(code, 0) << out << log;
             EXPECT_NE(log.find(t.said), std::string::npos) << log;
@@ -1897,11 +1906,13 @@ TEST_F(FeaCore, TheLogSpeaksToAnEngineer) {
         EXPECT_LE(residual, 5e-7) << step;
         EXPECT_NE(log.find(", within 1e-05\n", r), std::string::npos) << log.substr(r, 200);
     }
-    // the equation solver on two threads where ccx has two or more (at least two where this program may use two)
-    // and the caller does not set its own
+    // the equation solver on two threads where ccx has two or more and the caller does not set its own (on this
+    // program's processors four or more of them; with fewer the load decides)
     const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
-    const int run_threads = std::getenv("OMP_NUM_THREADS")                  ? std::atoi(std::getenv("OMP_NUM_THREADS"))
-                            : std::getenv("KZ_THREADS") ? kz::thread_count() : std::min(2, kz::usable_processors());
+    const int run_threads = std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS"))
+                            : std::getenv("KZ_THREADS")    ? kz::thread_count()
+                                                           : kz::usable_processors();
+    if (!own && !std::getenv("OMP_NUM_THREADS") && !std::getenv("KZ_THREADS") && run_threads < 4) return;
     const int solver_threads = own && std::atoi(own) > 0 ? std::atoi(own) : std::min(2, run_threads);
     EXPECT_NE(log.find("SPOOLES on " + (solver_threads == 1 ? std::string("one thread") : std::to_string(solver_threads) + " threads")),
               std::string::npos)

@@ -1,20 +1,27 @@
 #!/usr/bin/python3
 """Compares the analysis solver's adapter (`fea_core2.exe` of tools/, over CalculiX) with the fastest right run of
 ccx alone on the input the adapter translates, on bench_fea_core's model (60 000 tetrahedra, two steps) and on
-femur-like shafts of 50 000 and 200 000 tetrahedra (KZ_FEA_BENCH_TETS lists other sizes, such as 1000000, which
-takes 5 to 10 minutes a run and about 8 GB): the whole adapter run (deck read and checked, input written, ccx run,
-every step checked at every free node, results written) against ccx alone in each configuration of
-KZ_FEA_BENCH_CONFIGS (default 1,2,4,8,T,-1,-2: its direct solver SPOOLES on 1, 2, 4, 8 and T threads, T those
-both sides run on, and its iterative solvers ITERATIVE SCALING and ITERATIVE CHOLESKY), in one process with the
-repetitions interleaved, three of each. A ccx run is right when its printout passes the adapter's own check; the
-peer of a size is the configuration whose right runs have the least median time (a configuration none of whose
-runs was right does not count, and the line before each row names them all).
+femur-like shafts of 50 000 and 200 000 tetrahedra (KZ_FEA_BENCH_TETS lists other sizes, such as 435000 or
+1000000, which takes 5 to 10 minutes a run and about 8 GB): the whole adapter run (deck read and checked, input
+written, ccx run, every step checked at every free node, results written) against ccx alone in each configuration
+of KZ_FEA_BENCH_CONFIGS (default T:1,T:2,T:4,T:8,T:T,4:2,-1,-2: O:S is ccx's own work on O threads and its direct
+solver SPOOLES on S, T the processors this process may use; -1 and -2 its iterative solvers ITERATIVE SCALING and
+ITERATIVE CHOLESKY), in one process with the repetitions interleaved, KZ_FEA_BENCH_RUNS of each (3 unless set). A
+ccx run is right when its printout passes the adapter's own check; the peer of a size is the configuration whose
+right runs have the least median time (a configuration none of whose runs was right does not count, and the line
+before each row names them all, with how many of its runs were right; a line after it names the fastest
+configuration right in every run where that is another).
 
     /usr/bin/python3 bench/compare_fea_core.py [path/to/bench_fea_core]
+    KZ_FEA_BENCH_RUNS=10 taskset -c 0,1 /usr/bin/python3 bench/compare_fea_core.py   (a two-processor mask)
 
-The target: the adapter within 1.15 times the fastest right ccx run (ratio ccx / adapter at least 0.87). Both run
-ccx on the same threads (OMP_NUM_THREADS, set from KZ_THREADS, else every processor). Skips cleanly (exit 0) when
-the benchmark is not built.
+The target: the adapter within 1.15 times the fastest right ccx run (ratio ccx / adapter at least 0.87). Without
+KZ_THREADS the adapter chooses its threads as it does when it runs alone (the processors it may use, the load at its
+start); with it both sides run ccx's own work on that many. Skips cleanly (exit 0) when the benchmark is not built.
+
+Runs of 30 December (the machine's 15 processors shared with other builds, its load 10 to 25; bench/README.md has
+the rows): SPOOLES on 4 threads wrong in 2 of 10 runs on the bar, 1 of 10 at 50 000 and 200 000 tetrahedra, 2 of 5
+at 435 000; on 8 in 1 of 10 at each of the three; on 1 and 2 (ccx's own work on 2, 4, 8 or 15) right in all 232.
 """
 import json
 import os
@@ -67,6 +74,7 @@ def main():
         ours_s = sorted(t for t, _, _, _ in ours)[len(ours) // 2]
         again = sum(a for _, _, _, a in ours)
         best = None
+        sound = None  # the fastest configuration whose every run was right
         notes = []
         for name, v in sorted(runs.items()):
             parts = name.split("/")
@@ -78,8 +86,13 @@ def main():
                                                          else "-", len(right), len(v)))
             if right and (best is None or right[len(right) // 2] < best[1]):
                 best = (config, right[len(right) // 2])
+            if right and len(right) == len(v) and (sound is None or right[len(right) // 2] < sound[1]):
+                sound = (config, right[len(right) // 2])
         print("ccx alone at %s: %s; the adapter %.1f s (solved again in %d of %d)"
               % (size, "; ".join(notes), ours_s, again, len(ours)))
+        if sound is not None and sound != best:
+            print("the fastest configuration right in every run: %s, %.1f s; ratio %.2f"
+                  % (describe(sound[0]), sound[1], sound[1] / ours_s))
         if best is None:
             continue
         label = ("analysis solver adapter, 60 000 tetrahedra, two steps" if size == 0 else

@@ -7,9 +7,10 @@
 //   BM_Adapter     the whole run in-process: deck read and checked, CalculiX input written, ccx run, results read
 //                  and written as EXEC.Bdsp and EXEC.Bstr
 //   BM_CcxAlone    ccx alone on the translated input the adapter wrote, in one configuration (the second
-//                  argument: its direct solver on that many threads, 0 on the adapter's, -1 and -2 its iterative
-//                  solvers; KZ_FEA_BENCH_CONFIGS lists them, else the adapter's alone), each run's printout checked
-//                  as the adapter checks it (counter right: the share of runs that passed)
+//                  argument: its direct solver on that many threads, above 100 ccx's own threads in the
+//                  hundreds, 0 as the adapter takes them on a quiet machine, -1 and -2 its iterative solvers;
+//                  KZ_FEA_BENCH_CONFIGS lists them, else the adapter's alone), each run's printout checked as the
+//                  adapter checks it (counter right: the share of runs that passed)
 //   BM_Translate   the deck read, checked and translated (the adapter's part before ccx)
 //   BM_Results     ccx's printed results read, checked (equilibrium and the residual of K u = f) and the result
 //                  files written (its part after ccx)

@@ -19,9 +19,12 @@ The target: the adapter within 1.15 times the fastest right ccx run (ratio ccx /
 KZ_THREADS the adapter chooses its threads as it does when it runs alone (the processors it may use, the load at its
 start); with it both sides run ccx's own work on that many. Skips cleanly (exit 0) when the benchmark is not built.
 
-Runs of 30 December (the machine's 15 processors shared with other builds, its load 10 to 25; bench/README.md has
-the rows): SPOOLES on 4 threads wrong in 2 of 10 runs on the bar, 1 of 10 at 50 000 and 200 000 tetrahedra, 2 of 5
-at 435 000; on 8 in 1 of 10 at each of the three; on 1 and 2 (ccx's own work on 2, 4, 8 or 15) right in all 232.
+Runs of 30 December (the machine's 15 processors shared with other builds, its load 5 to 25, masks of two and four
+processors by taskset; bench/README.md has the rows): ccx alone with SPOOLES on 4 threads wrong in 11 of 66 runs
+(on the bar 4 of 25, at 50 000 tetrahedra 3 of 16, at 200 000 2 of 20, at 435 000 2 of 5), on 8 in 3 of 40, on 2
+in 1 of 220 and on 1 in 2 of 120 (ccx's own work on 2, 4, 8 or 15 threads); the adapter's first solve right in all
+116 of its runs.
+"""
 """
 import json
 import os

@@ -31,10 +31,10 @@ struct FeaOptions {
 // processors this program may use (`processors`, kz::usable_processors()), half of them where the load at the
 // start (`load`, the one-minute load average of a machine of `online` processors, in its share on this program's
 // processors) is beyond twice their number; its equation solver SPOOLES on two where four processors or more, or
-// two that the load leaves free, are there, else on one. On more than two threads Debian's ccx solves wrongly now
-// and then (on four or eight in 1 or 2 of 10 runs at 50 000 to 200 000 tetrahedra, on four in 2 of 5 at 435 000;
-// on one or two never), and a wrong solution costs a second solve on one thread, more than four threads save.
-// The model's size does not enter: two threads of the equation solver were never wrong at any size measured.
+// two that the load leaves free, are there, else on one. On more than two threads Debian's ccx solves wrongly far
+// more often (on four in 11 of 66 runs at 50 000 to 435 000 tetrahedra, on eight in 3 of 40; on two in 1 of 220,
+// on one in 2 of 120), and a wrong solution costs a second solve on one thread, more than four threads save. The
+// model's size does not enter: two threads of the equation solver were as sound as one at every size measured.
 // docs/solver_deck.md, "The solver's threads", gives the figures.
 struct CcxThreads {
     int ccx = 1;          // OMP_NUM_THREADS

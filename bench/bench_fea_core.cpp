@@ -7,9 +7,10 @@
 //   BM_Adapter     the whole run in-process: deck read and checked, CalculiX input written, ccx run, results read
 //                  and written as EXEC.Bdsp and EXEC.Bstr
 //   BM_CcxAlone    ccx alone on the translated input the adapter wrote, in one configuration (the second
-//                  argument: its direct solver on that many threads, 0 on the adapter's, -1 and -2 its iterative
-//                  solvers; KZ_FEA_BENCH_CONFIGS lists them, else the adapter's alone), each run's printout checked
-//                  as the adapter checks it (counter right: the share of runs that passed)
+//                  argument: its direct solver on that many threads, above 100 ccx's own threads in the
+//                  hundreds, 0 as the adapter takes them on a quiet machine, -1 and -2 its iterative solvers;
+//                  KZ_FEA_BENCH_CONFIGS lists them, else the adapter's alone), each run's printout checked as the
+//                  adapter checks it (counter right: the share of runs that passed)
 //   BM_Translate   the deck read, checked and translated (the adapter's part before ccx)
 //   BM_Results     ccx's printed results read, checked (equilibrium and the residual of K u = f) and the result
 //                  files written (its part after ccx)
@@ -182,10 +183,10 @@ void BM_Adapter(benchmark::State& state) {
     state.counters["ccx_cpu_s"] = (child_cpu_s() - cpu0) / static_cast<double>(state.iterations());
 }
 
-// ccx alone's configurations (the second argument): n > 0 its direct solver SPOOLES on n threads, 0 on those the
-// adapter first gives it, -1 and -2 its iterative solvers (ITERATIVE SCALING, ITERATIVE CHOLESKY: the deck's
-// solver choice, which need less memory); ccx's other work on the adapter's threads (OMP_NUM_THREADS as set, else
-// the processors this program may use).
+// ccx alone's configurations (the second argument): n > 0 its direct solver SPOOLES on n threads (above 100: ccx's
+// own work on n / 100, its equation solver on n % 100), 0 on those the adapter gives it on a quiet machine, -1 and
+// -2 its iterative solvers (ITERATIVE SCALING, ITERATIVE CHOLESKY: the deck's solver choice, which need less
+// memory); ccx's other work, below 100, on OMP_NUM_THREADS as set, else the processors this program may use.
 int adapter_threads() {
     const char* omp = std::getenv("OMP_NUM_THREADS");
     return omp && std::atoi(omp) > 0 ? std::atoi(omp) : std::max(1, kz::thread_count());
@@ -209,17 +210,17 @@ void BM_CcxAlone(benchmark::State& state) {
     const std::string ccx = kz::tools::find_ccx("");
     if (ccx.empty() || !fs::exists(m.alone + "/EXEC.ccx.inp")) return state.SkipWithError("no ccx or no input");
     const std::string dir = config_input(m, config);
-    const int threads = adapter_threads();
-    int solver = config;
+    // above 100: ccx's own threads in the hundreds, its equation solver's below
+    const int threads = config > 100 ? config / 100 : adapter_threads();
+    int solver = config > 100 ? config % 100 : config;
     if (config <= 0) {
-        KdeckModel deck;
-        std::string why;
-        if (KZdeck_read_deck((m.dir + "/EXEC.INP").c_str(), &deck, &why) != 1) return state.SkipWithError(why.c_str());
-        solver = kz::tools::equation_solver_threads(
-            threads, static_cast<int64_t>(deck.solids.size() / 4 + deck.trusses.size() / 2 + deck.shells.size() / 3));
+        const kz::tools::CcxThreads t = kz::tools::ccx_threads(threads, 0, threads);
+        solver = t.solver;
     }
     const char* had = std::getenv("CCX_NPROC_EQUATION_SOLVER");
     const std::string before = had ? had : "";
+    const char* omp_had = std::getenv("OMP_NUM_THREADS");
+    const std::string omp_before = omp_had ? omp_had : "";
     setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
     setenv("CCX_NPROC_EQUATION_SOLVER", std::to_string(solver).c_str(), 1);
     const double cpu0 = child_cpu_s();
@@ -255,9 +256,12 @@ void BM_CcxAlone(benchmark::State& state) {
     }
     if (had) setenv("CCX_NPROC_EQUATION_SOLVER", before.c_str(), 1);
     else unsetenv("CCX_NPROC_EQUATION_SOLVER");
+    if (omp_had) setenv("OMP_NUM_THREADS", omp_before.c_str(), 1);
+    else unsetenv("OMP_NUM_THREADS");
     if (failed) return state.SkipWithError("ccx failed");
     state.counters["right"] = right / static_cast<double>(state.iterations());
     state.counters["solver_threads"] = config >= 0 ? solver : 0;
+    state.counters["ccx_threads"] = threads;
     state.counters["ccx_peak_MB"] = child_peak_mb();
     state.counters["ccx_cpu_s"] = (child_cpu_s() - cpu0) / static_cast<double>(state.iterations());
 }
@@ -301,13 +305,21 @@ int register_models() {
             if (v > 0) sizes.push_back(v);
             p = *end == ',' ? end + 1 : end;
         }
-    // ccx alone's configurations: KZ_FEA_BENCH_CONFIGS as listed (such as 1,2,4,8,-1,-2), else the adapter's own
+    // ccx alone's configurations: KZ_FEA_BENCH_CONFIGS as listed (such as 1,2,4,8,-1,-2, or 15:2,4:2 for ccx's own
+    // threads beside its equation solver's), else the adapter's own
     std::vector<int64_t> configs;
     if (const char* e = std::getenv("KZ_FEA_BENCH_CONFIGS"))
         for (const char* p = e; *p;) {
             char* end = nullptr;
-            const long long v = std::strtoll(p, &end, 10);
+            long long v = std::strtoll(p, &end, 10);
             if (end == p) break;
+            // "12:2": ccx's own work on 12 threads, its equation solver on 2
+            if (*end == ':' && v >= 1 && v <= 1024) {
+                const char* q = end + 1;
+                const long long s = std::strtoll(q, &end, 10);
+                if (end == q || s < 1 || s > 99) break;
+                v = 100 * v + s;
+            }
             if (v >= -2) configs.push_back(v);
             p = *end == ',' ? end + 1 : end;
         }

@@ -1,20 +1,30 @@
 #!/usr/bin/python3
 """Compares the analysis solver's adapter (`fea_core2.exe` of tools/, over CalculiX) with the fastest right run of
 ccx alone on the input the adapter translates, on bench_fea_core's model (60 000 tetrahedra, two steps) and on
-femur-like shafts of 50 000 and 200 000 tetrahedra (KZ_FEA_BENCH_TETS lists other sizes, such as 1000000, which
-takes 5 to 10 minutes a run and about 8 GB): the whole adapter run (deck read and checked, input written, ccx run,
-every step checked at every free node, results written) against ccx alone in each configuration of
-KZ_FEA_BENCH_CONFIGS (default 1,2,4,8,T,-1,-2: its direct solver SPOOLES on 1, 2, 4, 8 and T threads, T those
-both sides run on, and its iterative solvers ITERATIVE SCALING and ITERATIVE CHOLESKY), in one process with the
-repetitions interleaved, three of each. A ccx run is right when its printout passes the adapter's own check; the
-peer of a size is the configuration whose right runs have the least median time (a configuration none of whose
-runs was right does not count, and the line before each row names them all).
+femur-like shafts of 50 000 and 200 000 tetrahedra (KZ_FEA_BENCH_TETS lists other sizes, such as 435000 or
+1000000, which takes 5 to 10 minutes a run and about 8 GB): the whole adapter run (deck read and checked, input
+written, ccx run, every step checked at every free node, results written) against ccx alone in each configuration
+of KZ_FEA_BENCH_CONFIGS (default T:1,T:2,T:4,T:8,T:T,4:2,-1,-2: O:S is ccx's own work on O threads and its direct
+solver SPOOLES on S, T the processors this process may use; -1 and -2 its iterative solvers ITERATIVE SCALING and
+ITERATIVE CHOLESKY), in one process with the repetitions interleaved, KZ_FEA_BENCH_RUNS of each (3 unless set). A
+ccx run is right when its printout passes the adapter's own check; the peer of a size is the configuration whose
+right runs have the least median time (a configuration none of whose runs was right does not count, and the line
+before each row names them all, with how many of its runs were right; a line after it names the fastest
+configuration right in every run where that is another).
 
     /usr/bin/python3 bench/compare_fea_core.py [path/to/bench_fea_core]
+    KZ_FEA_BENCH_RUNS=10 taskset -c 0,1 /usr/bin/python3 bench/compare_fea_core.py   (a two-processor mask)
 
-The target: the adapter within 1.15 times the fastest right ccx run (ratio ccx / adapter at least 0.87). Both run
-ccx on the same threads (OMP_NUM_THREADS, set from KZ_THREADS, else every processor). Skips cleanly (exit 0) when
-the benchmark is not built.
+The target: the adapter within 1.15 times the fastest right ccx run (ratio ccx / adapter at least 0.87). Without
+KZ_THREADS the adapter chooses its threads as it does when it runs alone (the processors it may use, the load at its
+start); with it both sides run ccx's own work on that many. Skips cleanly (exit 0) when the benchmark is not built.
+
+Runs of 30 December (the machine's 15 processors shared with other builds, its load 5 to 25, masks of two and four
+processors by taskset; bench/README.md has the rows): ccx alone with SPOOLES on 4 threads wrong in 11 of 66 runs
+(on the bar 4 of 25, at 50 000 tetrahedra 3 of 16, at 200 000 2 of 20, at 435 000 2 of 5), on 8 in 3 of 40, on 2
+in 1 of 220 and on 1 in 2 of 120 (ccx's own work on 2, 4, 8 or 15 threads); the adapter's first solve right in all
+116 of its runs.
+"""
 """
 import json
 import os
@@ -24,24 +34,34 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
 
-RUNS = 3
+RUNS = int(os.environ.get("KZ_FEA_BENCH_RUNS", "3"))
 
 
 def describe(config):
+    if config > 100:
+        return "ccx on %d, SPOOLES on %d" % (config // 100, config % 100)
     return {-1: "iterative scaling", -2: "iterative Cholesky"}.get(config, "SPOOLES on %d" % config)
 
 
 def main():
-    threads = kz_compare.both_threads(None)
+    given = os.environ.get("KZ_THREADS")
+    # without KZ_THREADS: the processors of this process's mask (taskset), which the adapter may use
+    threads = kz_compare.both_threads(None if given else len(os.sched_getaffinity(0)))
     kz_compare.say_threads(threads, "ccx alone")
     bench = kz_compare.built_benchmark("build/release/bench/bench_fea_core")
     if bench is None:
         return 0
+    if not given:
+        # the adapter chooses its threads by the processors it may use and the load it meets, as it does run alone
+        for var in ("KZ_THREADS", "OMP_NUM_THREADS"):
+            os.environ.pop(var, None)
     os.environ.setdefault("KZ_FEA_BENCH_TETS", "50000,200000")
-    os.environ.setdefault("KZ_FEA_BENCH_CONFIGS", "1,2,4,8,%d,-1,-2" % threads)
+    os.environ.setdefault("KZ_FEA_BENCH_CONFIGS", "%d:1,%d:2,%d:4,%d:8,%d:%d,4:2,-1,-2" % ((threads,) * 5 + (threads,)))
+    print("the machine's load at the start: %.1f" % os.getloadavg()[0])
     cmd = [bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % RUNS,
            "--benchmark_enable_random_interleaving=true", "--benchmark_filter=^BM_(Adapter|CcxAlone)/"]
     out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    print("the machine's load at the end: %.1f" % os.getloadavg()[0])
     # per run name: every repetition's time and whether it was right (the adapter's are right by its check)
     runs = {}
     for b in json.loads(out)["benchmarks"]:
@@ -57,6 +77,7 @@ def main():
         ours_s = sorted(t for t, _, _, _ in ours)[len(ours) // 2]
         again = sum(a for _, _, _, a in ours)
         best = None
+        sound = None  # the fastest configuration whose every run was right
         notes = []
         for name, v in sorted(runs.items()):
             parts = name.split("/")
@@ -68,13 +89,19 @@ def main():
                                                          else "-", len(right), len(v)))
             if right and (best is None or right[len(right) // 2] < best[1]):
                 best = (config, right[len(right) // 2])
+            if right and len(right) == len(v) and (sound is None or right[len(right) // 2] < sound[1]):
+                sound = (config, right[len(right) // 2])
         print("ccx alone at %s: %s; the adapter %.1f s (solved again in %d of %d)"
               % (size, "; ".join(notes), ours_s, again, len(ours)))
+        if sound is not None and sound != best:
+            print("the fastest configuration right in every run: %s, %.1f s; ratio %.2f"
+                  % (describe(sound[0]), sound[1], sound[1] / ours_s))
         if best is None:
             continue
         label = ("analysis solver adapter, 60 000 tetrahedra, two steps" if size == 0 else
                  "analysis solver adapter, femur-like shaft of %s tetrahedra, one step" % format(size, ",").replace(",", " "))
-        kz_compare.row(label, ours_s, "fastest right ccx alone (%s)" % describe(best[0]), best[1], target=1 / 1.15)
+        kz_compare.row(label, ours_s, "fastest right ccx alone (%s)" % describe(best[0]), best[1], target=1 / 1.15,
+                       threads=threads)
     return 0
 
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -89,6 +90,81 @@ private:
     std::vector<Before> before_;
 };
 
+// "one thread", "4 threads"
+std::string on_threads(int n) { return n == 1 ? std::string("one thread") : std::to_string(n) + " threads"; }
+
+// A thread count an environment variable sets: a number of 1 or more, else 0.
+int set_threads(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    return end != v && *end == '\0' && n >= 1 ? static_cast<int>(std::min<long>(n, 1024)) : 0;
+}
+
+// The machine's one-minute load average (/proc/loadavg), 0 when it cannot be read.
+double load_average() {
+    char text[128] = {};
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        const size_t n = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        double load = 0;
+        if (std::from_chars(text, text + n, load).ec == std::errc()) return load;
+    }
+    return 0;
+}
+
+// A run's threads (see ccx_threads) and, for the log, why they are so many. What the caller sets stands:
+// OMP_NUM_THREADS, else KZ_THREADS, for ccx's own; CCX_NPROC_EQUATION_SOLVER for the equation solver's, which
+// keeps to one where the solution cannot be checked (`unchecked` says why).
+struct RunThreads {
+    int ccx = 1, solver = 1;
+    std::string ccx_why, solver_why;
+    int solver_by_load = 0;         // where the load at the start leaves the equation solver one thread
+    std::string solver_why_load;
+};
+RunThreads run_threads(const std::string& unchecked) {
+    RunThreads r;
+    if (const int omp = set_threads("OMP_NUM_THREADS")) {
+        r.ccx = omp;
+        r.ccx_why = " as set";
+    } else if (const int own = set_threads("KZ_THREADS")) {
+        r.ccx = own;
+        r.ccx_why = " as KZ_THREADS sets";
+    } else {
+        const int usable = kz::usable_processors();
+        const double load = load_average();
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        const CcxThreads t = ccx_threads(usable, load, online > 0 ? static_cast<int>(std::min<long>(online, 1 << 20)) : usable);
+        r.ccx = t.ccx;
+        r.ccx_why = usable == 1 ? std::string(": the one processor this program may use")
+                                : ": the " + std::to_string(usable) + " processors this program may use";
+        if (t.halved) r.ccx_why = ": half" + r.ccx_why.substr(1);
+        const std::string at_start = "the machine's load at the start (" + fmt("%.2f", load) + ")";
+        if (t.halved) r.ccx_why += ", " + at_start + " beyond twice their number";
+        if (t.solver < std::min(kEquationSolverThreads, t.ccx))
+            r.solver_why_load = ": " + at_start + " keeps " + std::to_string(t.busy) + " of the " + std::to_string(usable) +
+                                " processors busy";
+        r.solver_by_load = t.solver;
+    }
+    if (!unchecked.empty()) {
+        r.solver = 1;
+        r.solver_why = ": the solution is not checked by its residual (" + unchecked + "), so the equation solver keeps to "
+                       "one thread";
+    } else if (const int own = set_threads("CCX_NPROC_EQUATION_SOLVER")) {
+        r.solver = own;
+        r.solver_why = " as set";
+    } else if (!r.solver_why_load.empty()) {
+        r.solver = r.solver_by_load;
+        r.solver_why = r.solver_why_load;
+    } else {
+        r.solver = std::min(kEquationSolverThreads, r.ccx);
+        r.solver_why = r.solver < kEquationSolverThreads ? ": no more than ccx's own"
+                                                         : ": on more Debian's ccx solves wrongly now and then";
+    }
+    return r;
+}
+
 class Run {
 public:
     Run(const FeaOptions& opt, std::FILE* out) : opt_(opt), out_(out) {}
@@ -141,9 +217,17 @@ public:
         return false;
     }
     void log(const std::string& line) { log_.line(line); }
-    void remove_ccx_scratch() const {
-        for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
-        std::remove(at("spooles.out").c_str());
+    // Removes ccx's output files; how many there were and their bytes.
+    std::pair<int, int64_t> remove_ccx_scratch() const {
+        std::pair<int, int64_t> removed{0, 0};
+        auto remove = [&](const std::string& path) {
+            struct stat st{};
+            const bool was = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            if (std::remove(path.c_str()) == 0 && was) ++removed.first, removed.second += st.st_size;
+        };
+        for (const char* ext : kCcxScratch) remove(at(std::string(kJob) + ext));
+        remove(at("spooles.out"));
+        return removed;
     }
     static FeaEnd stopped() { return {-100, 0, "stopped by a stop signal before the results were written"}; }
     const char* name() const { return opt_.version == 1 ? "fea_core" : "fea_core2"; }
@@ -479,13 +563,18 @@ int Run::go() {
     // nothing of an earlier run stays: no results under the result names, no ccx output and no temporary file of
     // a run that was killed before it could tidy
     for (const char* name : {kBdsp, kBstr}) std::remove(at(name).c_str());
-    remove_ccx_scratch();
+    const auto [scratch, scratch_bytes] = remove_ccx_scratch();
     const int dead = kz::remove_dead_temps(opt_.work_dir, "EXEC.");
     if (!open_log()) return end({-1, 0, "the work folder cannot be written: " + log_why_, log_error_});
     log(std::string(name()) + ": linear elastic static analysis by CalculiX");
     if (dead > 0)
         log("removed " + std::to_string(dead) + (dead == 1 ? " temporary file" : " temporary files") +
             " that a run which was killed left in the work folder");
+    // every run removes ccx's output at its end: what is there now a run which was killed left
+    if (scratch > 0)
+        log("removed " + counted(scratch, "file", "files") + " of ccx's output (" +
+            fmt("%.1f MB", static_cast<double>(scratch_bytes) / 1e6) +
+            ") that a run which was killed left in the work folder");
     {
         char cwd[4096];
         const std::string folder = opt_.work_dir == "." && ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : opt_.work_dir;
@@ -535,45 +624,27 @@ int Run::go() {
     const std::string loose = not_held(m, plan);
     if (!loose.empty()) return end({-4, 0, "the model is not held: " + loose});
     progress(10);
-    // ccx's threads for this run only (the caller's environment is given back after it): all of ccx's work on
-    // OMP_NUM_THREADS, else on the processors this program may use. The equation solver (SPOOLES) runs on as many
-    // as the model's size pays for unless the caller sets its own, where every step's solution is checked, and on
-    // one thread where it cannot be (see equation_solver_threads).
-    const char* omp = std::getenv("OMP_NUM_THREADS");
-    const std::string threads = omp && std::atoi(omp) > 0 ? omp : std::to_string(std::max(1, kz::thread_count()));
+    // ccx's threads for this run only (the caller's environment is given back after it), and why they are so many
     const std::string unchecked = residual_unchecked(m, plan);
+    const RunThreads threads = run_threads(unchecked);
     std::vector<std::string> summary;
-    const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
-    const bool own_solver_threads = own && std::atoi(own) > 0;
     // a step's result line says when its solution is a second one
     auto solved_again_note = [&](const std::string& threads_first) {
         for (std::string& l : summary)
             l += "; solved again on one thread (the solution on " + threads_first + " failed its check)";
     };
-    const std::string solver_threads =
-        !unchecked.empty()   ? "1"
-        : own_solver_threads ? own
-                             : std::to_string(equation_solver_threads(
-                                   std::atoi(threads.c_str()),
-                                   static_cast<int64_t>(m.solids.size() / 4) + plan.thick_shells +
-                                       static_cast<int64_t>(m.trusses.size() / 2)));
+    const std::string solver_threads = std::to_string(threads.solver);
     std::string output;
     bool unbalanced = false;
     {
-        ScopedEnv env({{"OMP_NUM_THREADS", threads}, {"CCX_NPROC_EQUATION_SOLVER", solver_threads}});
-        log("ccx run: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + threads + "), the direct solver SPOOLES on " +
-            (solver_threads == "1" ? std::string("one thread") : solver_threads + " threads") +
-            " (CCX_NPROC_EQUATION_SOLVER=" + solver_threads + ")" +
-            (unchecked.empty() && !own_solver_threads
-                 ? " for the model's size (one for every " + std::to_string(kElementsPerSolverThread) +
-                       " elements, at least 2, at most " + std::to_string(kEquationSolverThreads) +
-                       ", unless CCX_NPROC_EQUATION_SOLVER is set)"
-                 : std::string()) +
+        ScopedEnv env({{"OMP_NUM_THREADS", std::to_string(threads.ccx)}, {"CCX_NPROC_EQUATION_SOLVER", solver_threads}});
+        log("ccx run: " + ccx + " -i " + kJob + " on " + on_threads(threads.ccx) +
+            " (OMP_NUM_THREADS=" + std::to_string(threads.ccx) + threads.ccx_why + "), the direct solver SPOOLES on " +
+            on_threads(threads.solver) + " (CCX_NPROC_EQUATION_SOLVER=" + solver_threads + threads.solver_why + ")" +
             (unchecked.empty() ? "; each step's solution is checked at every free node, the elements' forces against "
                                  "its loads (K u = f), tolerance " +
                                      fmt("%.0e", kResidualTolerance) + " of the nodal forces' magnitude"
-                               : "; the solution is not checked by its residual (" + unchecked +
-                                     "), so the equation solver keeps to one thread"));
+                               : std::string()));
         if (g_fea_stop.load()) return end(stopped());
         FeaEnd solved = solve(ccx, plan.step_times.size(), output);
         if (solved.code != 0) return end(solved);
@@ -619,9 +690,19 @@ int Run::go() {
 
 }  // namespace
 
-int equation_solver_threads(int threads, int64_t elements) {
-    const int64_t by_size = std::clamp<int64_t>(elements / kElementsPerSolverThread, 2, kEquationSolverThreads);
-    return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(threads, by_size)));
+CcxThreads ccx_threads(int processors, double load, int online) {
+    CcxThreads t;
+    processors = std::max(1, processors);
+    // the load falls on this program's processors in their share of the machine's
+    const double share = online > processors ? static_cast<double>(processors) / online : 1.0;
+    const double on_ours = std::isfinite(load) && load > 0 ? load * share : 0.0;
+    t.busy = static_cast<int>(std::min<double>(processors, std::floor(on_ours + 0.5)));
+    // a load beyond twice the processors leaves ccx half of them
+    t.halved = on_ours >= 2.0 * processors && processors > 2;
+    t.ccx = t.halved ? (processors + 1) / 2 : processors;
+    // the equation solver's second thread pays where four processors or more, or two free of the load, are there
+    t.solver = processors >= 4 || processors - t.busy >= 2 ? std::min(kEquationSolverThreads, t.ccx) : 1;
+    return t;
 }
 
 FeaEnd ccx_failure(const std::string& output, bool signaled, int exit_code) {

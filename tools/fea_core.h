@@ -26,18 +26,24 @@ struct FeaOptions {
     std::string path_env;        // the program search path for ccx (empty: $PATH)
 };
 
-// The equation solver's threads (ccx's CCX_NPROC_EQUATION_SOLVER) where the caller does not set them, where every
-// step's solution is checked at every free node (one elsewhere): one for every kElementsPerSolverThread elements,
-// at least two and at most kEquationSolverThreads, and no more than the threads ccx runs on (OMP_NUM_THREADS, else
-// the processors this program may use). On several threads Debian's ccx now and then solves wrongly, more often
-// on a busy machine and on more threads (constraint forces off the loads, or displacements off while the sums
-// balance): a solution that fails the check is solved again with ccx on one thread, and the step's result line
-// says so. A small model's factorization gains nothing from more threads (two were as fast as four or eight up to
-// 50 000 tetrahedra, four up to 200 000, eight faster beyond: 0.59 of the time of two at a million), and beyond
-// eight the solve took more memory and no less time: docs/solver_deck.md, "The solver's threads".
-constexpr int kEquationSolverThreads = 8;
-constexpr int64_t kElementsPerSolverThread = 50000;
-int equation_solver_threads(int threads, int64_t elements);
+// The threads of a ccx run where the caller sets none (OMP_NUM_THREADS, KZ_THREADS, CCX_NPROC_EQUATION_SOLVER
+// each set by the caller stand as set): ccx's own work (the stiffness, the results: OMP_NUM_THREADS) on the
+// processors this program may use (`processors`, kz::usable_processors()), half of them where the load at the
+// start (`load`, the one-minute load average of a machine of `online` processors, in its share on this program's
+// processors) is beyond twice their number; its equation solver SPOOLES on two where four processors or more, or
+// two that the load leaves free, are there, else on one. On more than two threads Debian's ccx solves wrongly far
+// more often (on four in 11 of 66 runs at 50 000 to 435 000 tetrahedra, on eight in 3 of 40; on two in 1 of 220,
+// on one in 2 of 120), and a wrong solution costs a second solve on one thread, more than four threads save. The
+// model's size does not enter: two threads of the equation solver were as sound as one at every size measured.
+// docs/solver_deck.md, "The solver's threads", gives the figures.
+struct CcxThreads {
+    int ccx = 1;          // OMP_NUM_THREADS
+    int solver = 1;       // CCX_NPROC_EQUATION_SOLVER
+    int busy = 0;         // this program's processors the load keeps busy
+    bool halved = false;  // ccx on half the processors for the load
+};
+constexpr int kEquationSolverThreads = 2;
+CcxThreads ccx_threads(int processors, double load, int online);
 
 // Set by a stop signal: the run stops ccx and ends.
 extern std::atomic<int> g_fea_stop;

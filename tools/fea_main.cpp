@@ -26,13 +26,19 @@ const kz::pf::ProgramHelp kHelp = {
     {"The analysis solver: runs the deck EXEC.INP of the current folder with CalculiX (ccx) and writes the\n"
      "results EXEC.Bdsp and EXEC.Bstr (each whole or not at all) and the log EXEC.LOG there. Progress goes to\n"
      "standard output as \"##$$ExSv\" lines, ending with \"##$$ExSv end <code> <steps>\".\n"
-     "Environment: OMP_NUM_THREADS, the equation solver's threads.\n"
+     "Environment: KZ_THREADS, the threads of CalculiX's own work (without it the processors the program may use,\n"
+     "less those the machine's load at the start keeps busy, at least two); OMP_NUM_THREADS, the same for CalculiX\n"
+     "alone (before KZ_THREADS); CCX_NPROC_EQUATION_SOLVER, its equation solver's threads (without it two, one\n"
+     "where CalculiX has one).\n"
      "Exit code: 0 when the results were written; 5 when they were not and the disk of the work folder is full;\n"
      "1 otherwise (the end line tells why).\n",
      "解析ソルバー: 現在のフォルダの入力デッキ EXEC.INP を CalculiX (ccx) で解き、結果 EXEC.Bdsp と\n"
      "EXEC.Bstr (それぞれ完全な形で、またはまったく書かない) とログ EXEC.LOG をそこに書きます。進行状況は\n"
      "標準出力に \"##$$ExSv\" 行で示され、\"##$$ExSv end <コード> <ステップ数>\" で終わります。\n"
-     "環境変数: OMP_NUM_THREADS (連立方程式ソルバーのスレッド数)。\n"
+     "環境変数: KZ_THREADS (CalculiX 自身の処理のスレッド数。ないときはこのプログラムが使えるプロセッサのうち、\n"
+     "起動時のマシンの負荷がふさがない数、少なくとも 2)、OMP_NUM_THREADS (CalculiX だけに対する同じ設定で、\n"
+     "KZ_THREADS より優先)、CCX_NPROC_EQUATION_SOLVER (連立方程式ソルバーのスレッド数。ないときは 2、CalculiX が\n"
+     "1 スレッドなら 1)。\n"
      "終了コード: 結果を書けば 0、書けず作業フォルダのディスクがいっぱいなら 5、それ以外は 1 (理由は終了行が\n"
      "示します)。\n"}};
 }  // namespace

@@ -6,6 +6,7 @@
 // project's result readers. Without ccx the tests that need it are skipped.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -870,20 +871,56 @@ TEST(FeaCoreFailures, AStopEndsWithTheStopCode) {
     EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
 }
 
-// The equation solver's threads: one for every 50 000 elements, at least two and at most eight, never more than
-// ccx runs on.
-TEST(FeaCoreThreads, TheEquationSolverTakesTheThreadsTheModelPaysFor) {
+// The help names the settings that decide the threads, in both languages.
+TEST(FeaCoreThreads, TheHelpNamesTheThreadSettings) {
+    kz_test::TempDir dir;
+    for (const char* lang : {"C", "japanese"}) {
+        SCOPED_TRACE(lang);
+        const std::string help = run_installed(dir.path(), std::string("XP_LANG=") + lang + " FEA --help");
+        for (const char* name : {"KZ_THREADS", "OMP_NUM_THREADS", "CCX_NPROC_EQUATION_SOLVER"})
+            EXPECT_NE(help.find(name), std::string::npos) << name << "\n" << help;
+    }
+}
+
+// ccx's threads where the caller sets none: its own work on the processors this program may use, half of them
+// where the load on them (its share of the machine's) is beyond twice their number; the equation solver on two
+// where four processors or more, or two free of the load, are there, else on one. The model's size does not enter.
+TEST(FeaCoreThreads, TheThreadsFollowTheProcessorsAndTheLoadTheEquationSolverKeepsToTwo) {
     const struct {
-        int threads;
-        int64_t elements;
-        int solver;
+        int processors;
+        double load;
+        int online;
+        int ccx, solver, busy;
     } cases[] = {
-        {15, 5, 2},       {15, 99999, 2},    {15, 100000, 2},  {15, 200000, 4}, {15, 435000, 8},
-        {15, 1000000, 8}, {15, 5000000, 8},  {8, 399999, 7},   {3, 1000000, 3}, {1, 1000000, 1},
-        {1, 5, 1},        {0, 1000000, 1},
+        {15, 0, 15, 15, 2, 0},     // a quiet machine
+        {15, 0.4, 15, 15, 2, 0},   // a load below half a processor keeps none busy
+        {15, 9.2, 15, 15, 2, 9},   // a busy one
+        {15, 29.9, 15, 15, 2, 15},
+        {15, 30, 15, 8, 2, 15},    // twice its processors: ccx on half
+        {15, 45, 15, 8, 2, 15},
+        {8, 4, 16, 8, 2, 2},       // eight of sixteen processors: half the load on them
+        {8, 40, 16, 4, 2, 8},
+        {4, 20, 15, 4, 2, 4},      // four processors: the equation solver on two whatever the load
+        {3, 0, 15, 3, 2, 0},
+        {3, 7.5, 15, 3, 1, 2},     // three of which the load keeps two busy
+        {2, 0, 15, 2, 2, 0},       // a mask of two processors, quiet
+        {2, 3, 15, 2, 2, 0},
+        {2, 7.5, 15, 2, 1, 1},     //   one of them busy
+        {2, 60, 15, 2, 1, 2},      //   both, far beyond twice: ccx keeps two
+        {1, 0, 15, 1, 1, 0},       // one processor: one thread throughout
+        {1, 20, 15, 1, 1, 1},
+        {0, 0, 15, 1, 1, 0},       // none known
+        {4, std::nan(""), 4, 4, 2, 0},  // the load unknown
+        {4, -1, 4, 4, 2, 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(kz::tools::equation_solver_threads(c.threads, c.elements), c.solver) << c.threads << ", " << c.elements;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.processors) + " processors of " + std::to_string(c.online) + ", load " +
+                     std::to_string(c.load));
+        const kz::tools::CcxThreads t = kz::tools::ccx_threads(c.processors, c.load, c.online);
+        EXPECT_EQ(t.ccx, c.ccx);
+        EXPECT_EQ(t.solver, c.solver);
+        EXPECT_EQ(t.busy, c.busy);
+    }
 }
 
 // ccx's own failures become end codes; its messages go into the log's reason.
@@ -1158,10 +1195,10 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         EXPECT_EQ(read_text(w("runs")).size(), static_cast<size_t>(c.runs)) << log;
         EXPECT_EQ(fs::exists(w("EXEC.Bdsp")), c.code == 0);
         EXPECT_EQ(fs::exists(w("EXEC.Bstr")), c.code == 0);
-        EXPECT_NE(log.find("the direct solver SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2) for the model's size "
-                           "(one for every 50000 elements, at least 2, at most 8, unless CCX_NPROC_EQUATION_SOLVER is "
-                           "set); each step's solution is checked at every free node, the elements' forces against its "
-                           "loads (K u = f), tolerance 1e-05"),
+        EXPECT_NE(log.find(" -i EXEC.ccx on 3 threads (OMP_NUM_THREADS=3 as set), the direct solver SPOOLES on 2 threads "
+                           "(CCX_NPROC_EQUATION_SOLVER=2: on more Debian's ccx solves wrongly now and then); each step's "
+                           "solution is checked at every free node, the elements' forces against its loads (K u = f), "
+                           "tolerance 1e-05"),
                   std::string::npos)
             << log;
         EXPECT_STREQ(std::getenv("OMP_NUM_THREADS"), "3");
@@ -1186,8 +1223,7 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
             EXPECT_NE(log.find(std::string("error: ") + c.why), std::string::npos) << log;
         }
     }
-    // on many threads the equation solver keeps to what the model's size pays for (two for this one), unless the
-    // caller sets its own count
+    // on many threads the equation solver keeps to two, unless the caller sets its own count
     setenv("OMP_NUM_THREADS", "12", 1);
     for (const char* own : {"", "12"}) {
         SCOPED_TRACE(own);
@@ -1198,16 +1234,85 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
                                   std::string(*own ? own : "2") + "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
         run_deck(2, bin.path());
         EXPECT_EQ(code, 0) << out << log;
-        EXPECT_NE(log.find(*own ? "SPOOLES on 12 threads (CCX_NPROC_EQUATION_SOLVER=12); each"
-                                : "SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2) for the model's size (one "
-                                  "for every 50000 elements, at least 2, at most 8, unless CCX_NPROC_EQUATION_SOLVER "
-                                  "is set); each"),
+        EXPECT_NE(log.find(*own ? "SPOOLES on 12 threads (CCX_NPROC_EQUATION_SOLVER=12 as set); each"
+                                : "SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2: on more Debian's ccx solves "
+                                  "wrongly now and then); each"),
                   std::string::npos)
             << log;
         unsetenv("CCX_NPROC_EQUATION_SOLVER");
     }
+    // the log states the threads ccx and its equation solver run on and why, whichever settings are given: the
+    // caller's OMP_NUM_THREADS, else KZ_THREADS, else the processors this program may use (a mask of one or two)
+    unsetenv("OMP_NUM_THREADS");
+    const char* kz_threads = std::getenv("KZ_THREADS");
+    const std::string kz_threads_before = kz_threads ? kz_threads : "";
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    const struct {
+        const char *omp, *kz;
+        int cpus;  // a mask of that many processors (0: as it is)
+        const char *ccx, *solver, *said;
+    } settings[] = {
+        {nullptr, "1", 0, "1", "1",
+         " -i EXEC.ccx on one thread (OMP_NUM_THREADS=1 as KZ_THREADS sets), the direct solver SPOOLES on one thread "
+         "(CCX_NPROC_EQUATION_SOLVER=1: no more than ccx's own); each"},
+        {nullptr, "6", 0, "6", "2",
+         " -i EXEC.ccx on 6 threads (OMP_NUM_THREADS=6 as KZ_THREADS sets), the direct solver SPOOLES on 2 threads "
+         "(CCX_NPROC_EQUATION_SOLVER=2: on more Debian's ccx solves wrongly now and then); each"},
+        {"3", "1", 0, "3", "2", " -i EXEC.ccx on 3 threads (OMP_NUM_THREADS=3 as set), the direct solver SPOOLES on 2 threads"},
+        {nullptr, nullptr, 1, "1", "1",
+         " -i EXEC.ccx on one thread (OMP_NUM_THREADS=1: the one processor this program may use), the direct solver "
+         "SPOOLES on one thread (CCX_NPROC_EQUATION_SOLVER=1: no more than ccx's own); each"},
+        // the equation solver's threads on two processors depend on the machine's load
+        {nullptr, nullptr, 2, "2", nullptr, " -i EXEC.ccx on 2 threads (OMP_NUM_THREADS=2: the 2 processors this program may use)"},
+    };
+    for (const auto& t : settings) {
+        SCOPED_TRACE(t.said);
+        if (t.omp) setenv("OMP_NUM_THREADS", t.omp, 1);
+        else unsetenv("OMP_NUM_THREADS");
+        if (t.kz) setenv("KZ_THREADS", t.kz, 1);
+        else unsetenv("KZ_THREADS");
+        if (t.cpus > 0) {
+            cpu_set_t few;
+            CPU_ZERO(&few);
+            for (int c = 0, n = 0; c < CPU_SETSIZE && n < t.cpus; ++c)
+                if (CPU_ISSET(c, &mask)) CPU_SET(c, &few), ++n;
+            ASSERT_EQ(sched_setaffinity(0, sizeof few, &few), 0);
+        }
+        if (t.cpus == 0 || kz::usable_processors() == t.cpus) {
+            kz_test::TempDir bin;
+            kz_test::install_fake(bin.path(), "ccx",
+                                  "require_env OMP_NUM_THREADS " + std::string(t.ccx) +
+                                      (t.solver ? "\nrequire_env CCX_NPROC_EQUATION_SOLVER " + std::string(t.solver) : "") +
+                                      "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
+            run_deck(2, bin.path());
+            EXPECT_EQ(code, 0) << out << log;
+            EXPECT_NE(log.find(t.said), std::string::npos) << log;
+            EXPECT_EQ(log.find("one for every"), std::string::npos) << log;
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof mask, &mask), 0);
+    }
+    if (kz_threads) setenv("KZ_THREADS", kz_threads_before.c_str(), 1);
+    else unsetenv("KZ_THREADS");
     if (omp) setenv("OMP_NUM_THREADS", omp_before.c_str(), 1);
     else unsetenv("OMP_NUM_THREADS");
+    // ccx's output that a killed run left is removed by the next run, which says so as it does of its temporaries
+    {
+        kz_test::TempDir bin;
+        kz_test::install_fake(bin.path(), "ccx", "copy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
+        std::ofstream(w("EXEC.ccx.frd")) << std::string(3000000, 'x');
+        std::ofstream(w("spooles.out")) << std::string(500000, 'x');
+        run_deck(2, bin.path());
+        EXPECT_EQ(code, 0) << out << log;
+        EXPECT_NE(log.find("removed 2 files of ccx's output (3.5 MB) that a run which was killed left in the work folder\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(fs::exists(w("EXEC.ccx.frd")));
+        EXPECT_FALSE(fs::exists(w("spooles.out")));
+        run_deck(2, bin.path());
+        EXPECT_EQ(code, 0) << out << log;
+        EXPECT_EQ(log.find("of ccx's output"), std::string::npos) << log;
+    }
 }
 
 }  // namespace
@@ -1849,13 +1954,14 @@ TEST_F(FeaCore, TheLogSpeaksToAnEngineer) {
         EXPECT_LE(residual, 5e-7) << step;
         EXPECT_NE(log.find(", within 1e-05\n", r), std::string::npos) << log.substr(r, 200);
     }
-    // the equation solver on the run's threads, as many as the model's size pays for where the caller does not
-    // set its own
+    // the equation solver on two threads where ccx has two or more and the caller does not set its own (on this
+    // program's processors four or more of them; with fewer the load decides)
     const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
-    const int run_threads = std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS")) : kz::thread_count();
-    const int solver_threads = own && std::atoi(own) > 0
-                                   ? std::atoi(own)
-                                   : kz::tools::equation_solver_threads(run_threads, static_cast<int64_t>(d.tets.size() / 4));
+    const int run_threads = std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS"))
+                            : std::getenv("KZ_THREADS")    ? kz::thread_count()
+                                                           : kz::usable_processors();
+    if (!own && !std::getenv("OMP_NUM_THREADS") && !std::getenv("KZ_THREADS") && run_threads < 4) return;
+    const int solver_threads = own && std::atoi(own) > 0 ? std::atoi(own) : std::min(2, run_threads);
     EXPECT_NE(log.find("SPOOLES on " + (solver_threads == 1 ? std::string("one thread") : std::to_string(solver_threads) + " threads")),
               std::string::npos)
         << log;

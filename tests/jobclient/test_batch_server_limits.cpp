@@ -387,7 +387,8 @@ TEST(BatchServerLimits, AConnectionAtWorkKeepsItsSlotAndASlowReaderIsCut) {
     // a log larger than what the sockets' buffers hold between the server and its client
     const std::string big = in.root + "/big.log";
     write_text(big, std::string(16 << 20, 'l'));
-    in.fake("fea_core2.exe", "copy " + big + " EXEC.LOG\nprint ##$$ExSv end -1 0\n");
+    // (the run lasts long enough for the schedule to be asked while it is still in it)
+    in.fake("fea_core2.exe", "sleep 3000\ncopy " + big + " EXEC.LOG\nprint ##$$ExSv end -1 0\n");
     Server srv(in.root + "/spool", {"programs=" + in.prog, "listen=127.0.0.2,127.0.0.3,127.0.0.4",
                                     "allow=127.0.0.2,127.0.0.3,127.0.0.4", "max_clients=3", "max_clients_per_host=2",
                                     "stall_seconds=2", "idle_seconds=60"});

@@ -973,8 +973,9 @@ TEST_F(TetBounds, AJobLeavesWhatOtherRunningJobsClaimed) {
                         std::to_string(other) + " " + std::to_string(start) + " 1000000000\n");
     kz::tools::TetMesh m;
     std::string why;
-    EXPECT_FALSE(kz::tools::mesh_parts({mesh_part(tet_shapes::box(0, 2), 0.1)}, kz::tools::MeshOptions(), m, why));
-    EXPECT_NE(why.find("the memory bound of 1 MB"), std::string::npos) << why;
+    // (a part whose fewest tetrahedra need more than 1 MB: refused before TetGen runs, whatever its watch sees)
+    EXPECT_FALSE(kz::tools::mesh_parts({mesh_part(tet_shapes::box(0, 2), 0.05)}, kz::tools::MeshOptions(), m, why));
+    EXPECT_NE(why.find("more than the memory bound of 1 MB"), std::string::npos) << why;
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
     // the other job gone, its claim counts no more

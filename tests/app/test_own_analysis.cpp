@@ -20,34 +20,16 @@
 #include "forms/KZforms_roi.h"
 #include "ixforms/KZixforms_fidapgeom.h"
 #include "modules/dicom_writer.h"
+#include "program_run.h"
 #include "test_util.h"
 
 namespace own_analysis {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-    int code = -1;
-    std::string out;  // standard output and error together
-};
-
-// A program of the build (or a command line as it stands when program is empty) in English, in the folder cwd.
-Ran run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "") {
-    std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "XP_LANG=C '" + std::string(KZ_BINARY_DIR) + "/" +
-                      program + "'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " 2>&1";
-    Ran r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using app_run::has;
+using app_run::Ran;
+using app_run::run;
 
 // The test's CT: 24 columns of 0.8 mm by 20 rows of 0.9 mm from (-9.2, -8.55), 22 slices 1.2 mm apart from z = 30:
 // soft tissue (40 HU) around an elliptic bone (1200 HU, half axes 7 and 6 mm) in slices 2 to 19, its marrow (150 HU,

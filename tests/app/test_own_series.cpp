@@ -23,34 +23,16 @@
 #include "fake_helpers.h"
 #include "forms/KZforms_set.h"
 #include "modules/dicom_writer.h"
+#include "program_run.h"
 #include "test_util.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-    int code = -1;
-    std::string out;  // standard output and error together
-};
-
-// Runs a program of the build with its arguments (each single-quoted) in English, or (lang false) with no XP_LANG
-// of its own (the build tree's avsenv then says which language), in the folder cwd when one is given.
-Ran run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
-        const std::string& env = "", bool lang = true) {
-    std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + (lang ? "XP_LANG=C " : "env -u XP_LANG ") + env +
-                      " '" + std::string(KZ_BINARY_DIR) + "/" + program + "'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " 2>&1";
-    Ran r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using app_run::has;
+using app_run::Ran;
+using app_run::run;
 
 // The test's CT: 20 columns of 0.7 mm by 26 rows of 0.6 mm, 18 slices 0.8 mm apart (the sample's is 24 x 24 x 30
 // of 0.5 mm): soft tissue (40 HU) with a bone tube (1300 HU) of radius 3 to 5.5 mm around the axis, marrow
@@ -119,7 +101,6 @@ void write_dicomdir(const std::string& path) {
     dcmtest::write_bytes(path, file);
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::vector<int> ct_dims(const std::string& project) {
     PRJform_ctm ctm{};

@@ -738,20 +738,13 @@ TEST(Installation, CopiedInstallationUsesItsOwnFolders) {
     EXPECT_EQ(read_text(deckgen + ".args").rfind("cwd=" + copy + "/temp_batch\n", 0), 0u) << read_text(deckgen + ".args");
 }
 
-// A series of one's own through the installation's programs: the installed dicom_project takes the
-// installation's default settings, the build's ROI marking and surface stages run on the project, and the
-// installed batch runner meshes it (a mesh run); the meshed copy, which has no analysis model built on it yet, is
-// refused by batch_project with the step that makes one.
-TEST(Installation, OwnSeriesTakesTheDefaultsAndIsMeshedInTheBatch) {
-    kz_test::TempDir dir;
-    const std::string root = dir.path() + "/inst", prog = root + "/bin/pc11_64/";
-    ASSERT_TRUE(install(root));
-    // 16 slices of 24 x 20 pixels of 0.8 mm, 1 mm apart: a bone block of 1200 HU in soft tissue
-    const std::string series = dir.path() + "/series";
-    fs::create_directories(series);
+// A series of 16 slices of 24 x 20 pixels of 0.8 mm, 1 mm apart from z = 0, into folder: a bone block of 1200 HU
+// in soft tissue.
+void write_block_series(const std::string& folder, const std::string& uid) {
+    fs::create_directories(folder);
     for (int k = 0; k < 16; ++k) {
         dcmtest::Image im;
-        im.series_uid = "1.2.826.0.1.3680043.9999.240";
+        im.series_uid = uid;
         im.cols = 24;
         im.rows = 20;
         im.position = "0\\0\\" + std::to_string(k);
@@ -763,8 +756,20 @@ TEST(Installation, OwnSeriesTakesTheDefaultsAndIsMeshedInTheBatch) {
                 im.pixels[static_cast<size_t>(j * 24 + i)] =
                     (i >= 6 && i < 18 && j >= 5 && j < 15 && k >= 2 && k < 14 ? 1200 : 40) + 1024;
         im.before_pixels = [](dcmtest::DataSet& d) { d.text(0x0028, 0x0030, "DS", "0.8\\0.8"); };
-        dcmtest::write_bytes(series + "/CT" + std::to_string(100 + k), dcmtest::make_file(im));
+        dcmtest::write_bytes(folder + "/CT" + std::to_string(100 + k), dcmtest::make_file(im));
     }
+}
+
+// A series of one's own through the installation's programs: the installed dicom_project takes the
+// installation's default settings, the build's ROI marking and surface stages run on the project, and the
+// installed batch runner meshes it (a mesh run); the meshed copy, which has no analysis model built on it yet, is
+// refused by batch_project with the step that makes one.
+TEST(Installation, OwnSeriesTakesTheDefaultsAndIsMeshedInTheBatch) {
+    kz_test::TempDir dir;
+    const std::string root = dir.path() + "/inst", prog = root + "/bin/pc11_64/";
+    ASSERT_TRUE(install(root));
+    const std::string series = dir.path() + "/series";
+    write_block_series(series, "1.2.826.0.1.3680043.9999.240");
     const std::string project = dir.path() + "/bone";
     Outcome made = run({prog + "dicom_project", series, project});
     ASSERT_EQ(made.code, 0) << made.out << made.err;
@@ -822,25 +827,8 @@ TEST(Installation, OwnMeshedBoneIsAnalysedWithTheInstallationsSolver) {
     kz_test::TempDir dir;
     const std::string root = dir.path() + "/inst", prog = root + "/bin/pc11_64/";
     ASSERT_TRUE(install(root));
-    // 16 slices of 24 x 20 pixels of 0.8 mm, 1 mm apart from z = 0: a bone block of 1200 HU in soft tissue
     const std::string series = dir.path() + "/series";
-    fs::create_directories(series);
-    for (int k = 0; k < 16; ++k) {
-        dcmtest::Image im;
-        im.series_uid = "1.2.826.0.1.3680043.9999.241";
-        im.cols = 24;
-        im.rows = 20;
-        im.position = "0\\0\\" + std::to_string(k);
-        im.location = std::to_string(k);
-        im.tilt = "0";
-        im.pixels.resize(24 * 20);
-        for (int j = 0; j < 20; ++j)
-            for (int i = 0; i < 24; ++i)
-                im.pixels[static_cast<size_t>(j * 24 + i)] =
-                    (i >= 6 && i < 18 && j >= 5 && j < 15 && k >= 2 && k < 14 ? 1200 : 40) + 1024;
-        im.before_pixels = [](dcmtest::DataSet& d) { d.text(0x0028, 0x0030, "DS", "0.8\\0.8"); };
-        dcmtest::write_bytes(series + "/CT" + std::to_string(100 + k), dcmtest::make_file(im));
-    }
+    write_block_series(series, "1.2.826.0.1.3680043.9999.241");
     const std::string project = dir.path() + "/bone", copy = root + "/data/bone";
     ASSERT_EQ(run({prog + "dicom_project", series, project}).code, 0);
     ASSERT_EQ(run({program("roi_threshold"), "--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"}).code, 0);

@@ -36,7 +36,8 @@ TEST_F(PropReader, PropertiesAsCellDataOfTheModelAndAPropertyFileOfAnotherModelR
     ASSERT_TRUE(kz_fixture::write_project(other, dir.file("bar"), bar));
     std::filesystem::copy_file(dir.file("bar.prop"), p.path(".prop"), std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(open(base + ".sys"), std::vector<int>{0});
-    EXPECT_EQ(reports(), chain("read_prop", {"KZfiles_read_prop", "KZfunc_read_prop"}));
+    EXPECT_EQ(reports(), chain("read_prop", {file_fault("KZfiles_read_prop", "property", "材料特性", p.path(".prop"), false),
+                                             "KZfunc_read_prop"}));
     EXPECT_EQ(geti("rp.out_info.nnodes"), 0);
     EXPECT_EQ(geti("rp.out.nnodes"), p.geom.a_nnodes);  // the model stays loaded
 
@@ -44,5 +45,6 @@ TEST_F(PropReader, PropertiesAsCellDataOfTheModelAndAPropertyFileOfAnotherModelR
     clear_records();
     drop(".prop");
     EXPECT_EQ(open(base), std::vector<int>{0});
-    EXPECT_EQ(reports(), chain("read_prop", {"KZfiles_read_prop", "KZfunc_read_prop"}));
+    EXPECT_EQ(reports(), chain("read_prop", {file_fault("KZfiles_read_prop", "property", "材料特性", p.path(".prop"), true),
+                                             "KZfunc_read_prop"}));
 }

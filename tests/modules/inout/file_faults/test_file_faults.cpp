@@ -73,6 +73,8 @@ TEST_F(FileFaults, ACutProjectFileIsNamedWithItsKindAndWhatIsWrong) {
             const std::vector<std::string> got = reports();
             ASSERT_FALSE(got.empty()) << messages();
             EXPECT_EQ(got.front(), module_error(c.type, want));
+            ReaderTest::TearDown();  // the next case on a network of its own
+            ReaderTest::SetUp();
         }
     }
 }
@@ -92,6 +94,8 @@ TEST_F(FileFaults, AMissingProjectFileCannotBeOpened) {
         const std::vector<std::string> got = reports();
         ASSERT_FALSE(got.empty()) << messages();
         EXPECT_EQ(got.front(), module_error("read_propforc", want));
+        ReaderTest::TearDown();
+        ReaderTest::SetUp();
     }
 }
 

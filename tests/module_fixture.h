@@ -334,7 +334,8 @@ inline std::string file_fault(const std::string& reader, const char* kind_en, co
                               const std::string& path, bool missing) {
     if (KZlang_check_lang())
         return reader + ": " + kind_en + " file " + path + (missing ? " cannot be opened" : " is damaged or cut short");
-    return reader + ": " + kind_ja + "ファイル " + path + (missing ? " を開けません" : " が壊れているか途中で切れています");
+    return reader + ": " + kind_ja + "ファイル " + path +
+           (missing ? " を開けません" : " が壊れているか途中で切れています");
 }
 
 class ModuleTest : public KitFixture {

@@ -100,7 +100,8 @@ int KZfunc_read_geoprop(const char* filename, int changed_type, OMobj_id out, OM
     if (!m.file_step(KZfiles_read_mesh_param(mesh, out4), "KZfiles_read_mesh_param", mesh) ||
         !m.model_read(geom, 0, out, out2, info, OMnull_obj) || !m.changed_flag(out2, changed_type))
         return -1;
-    if (KZfutil_exist_file(prop) == 1) return m.file_step(KZfiles_read_prop_param(prop, out3), "KZfiles_read_prop_param", prop) ? 1 : -1;
+    if (KZfutil_exist_file(prop) == 1)
+        return m.file_step(KZfiles_read_prop_param(prop, out3), "KZfiles_read_prop_param", prop) ? 1 : -1;
     return defaults(m, set, out2, out3);
 }
 

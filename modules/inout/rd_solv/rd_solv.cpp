@@ -37,9 +37,10 @@ int read_solver_stage(const kz::readers::Module& m, bool check_exist, int nlists
         if (!m.file_step(KZfiles_read_geom_after(geom, 2, o.c1, o.e1, B), "KZfiles_read_geom_after", geom) ||
             !m.file_step(KZfiles_read_geom_after_baxis(geom, 1, o.e2), "KZfiles_read_geom_after_baxis", geom) ||
             !m.step(KZfutil_get_filname(base, ".prop", prop), "KZfutil_get_filname(PROP)") ||
-            !m.file_step(KZfiles_read_prop(prop, B, o.c1), "KZfiles_read_prop", prop) ||
+            !m.prop_step(KZfiles_read_prop(prop, B, o.c1), prop, B) ||
             !m.step(KZfutil_get_filname(base, ".forc", forc), "KZfutil_get_filname(FORC)") ||
-            !m.file_step(KZfiles_read_forc(forc, o.c2, o.c3, o.c4, &nforce, &nlimit, &nveloc), "KZfiles_read_forc", forc) ||
+            !m.file_step(KZfiles_read_forc(forc, o.c2, o.c3, o.c4, &nforce, &nlimit, &nveloc), "KZfiles_read_forc",
+                         forc) ||
             !m.step(KZfutil_get_filname(base, ".cond", cond), "KZfutil_get_filname(COND)") ||
             !m.file_step(KZfiles_read_cond(cond, o.c5), "KZfiles_read_cond", cond) ||
             !m.step(KZvacs_set_geom_after_changed(o.e1, full == 1 && changed_type != 0 ? 1 : 0),

@@ -59,7 +59,8 @@ int KZfunc_rw_ctm_write(const char* filename, OMobj_id param) {
 int KZfunc_rw_ctm_read(const char* filename, OMobj_id param) {
     char path[KZ_PATH_LEN];
     if (KZfutil_get_filname(filename, ".ctm", path) != 1) return 1;
-    return KZfiles_read_ctm_param(path, param) == 1 ? 1 : fail(KZmodule_file_fault("KZfiles_read_ctm_param", path).c_str());
+    return KZfiles_read_ctm_param(path, param) == 1 ? 1
+                                                    : fail(KZmodule_file_fault("KZfiles_read_ctm_param", path).c_str());
 }
 
 int KZfunc_rw_ctm_pai_read(const char* filename, OMobj_id param) {

@@ -135,7 +135,8 @@ int KZfunc_phan_control_init(const char* path, OMobj_id group, OMobj_id info) {
     if (int64_t{head.dims[0]} * head.dims[1] * head.dims[2] < 1) return 1;
 
     const char* source = KZfutil_exist_file(phan) == 1 ? phan : *deflt && KZfutil_exist_file(deflt) == 1 ? deflt : nullptr;
-    if (source && KZfiles_read_phan(source, group) != 1) return fail(KZmodule_file_fault("KZfiles_read_phan", source).c_str());
+    if (source && KZfiles_read_phan(source, group) != 1)
+        return fail(KZmodule_file_fault("KZfiles_read_phan", source).c_str());
 
     int type = 0, flags[3] = {0, 0, 0}, nslice = 0, nrod = 0;
     if (KZvacs_get_phaninf_setting(group, &type, flags) != 1) return fail("KZvacs_get_phaninf_setting");

@@ -154,12 +154,18 @@ struct FileKind {
     const char* ja;
 };
 constexpr FileKind kFileKinds[] = {
-    {".sys", "system", "システム"},          {".set", "settings", "設定"},
-    {".pai", "image information", "画像情報"}, {".ctm", "CT", "CT"},
-    {".roi", "ROI", "ROI"},                   {".phan", "phantom", "ファントム"},
-    {".mesh", "surface mesh", "表面メッシュ"}, {".geom", "model", "モデル"},
-    {".prop", "property", "材料特性"},         {".forc", "load", "荷重"},
-    {".cond", "condition", "条件"},           {".Bdsp", "displacement result", "変位結果"},
+    {".sys", "system", "システム"},
+    {".set", "settings", "設定"},
+    {".pai", "image information", "画像情報"},
+    {".ctm", "CT", "CT"},
+    {".roi", "ROI", "ROI"},
+    {".phan", "phantom", "ファントム"},
+    {".mesh", "surface mesh", "表面メッシュ"},
+    {".geom", "model", "モデル"},
+    {".prop", "property", "材料特性"},
+    {".forc", "load", "荷重"},
+    {".cond", "condition", "条件"},
+    {".Bdsp", "displacement result", "変位結果"},
     {".Bstr", "stress result", "応力結果"},
 };
 
@@ -177,7 +183,8 @@ std::string KZmodule_file_fault(const char* reader, const char* path) {
         }
     }
     std::error_code ec;
-    std::FILE* fp = !file.empty() && std::filesystem::is_regular_file(file, ec) ? std::fopen(file.c_str(), "rb") : nullptr;
+    std::FILE* fp =
+        !file.empty() && std::filesystem::is_regular_file(file, ec) ? std::fopen(file.c_str(), "rb") : nullptr;
     const bool opens = fp != nullptr;
     if (fp) std::fclose(fp);
     const std::string head = std::string(reader ? reader : "") + ": ";

@@ -66,10 +66,10 @@ TEST_F(FileFaults, ACutProjectFileIsNamedWithItsKindAndWhatIsWrong) {
             clear_records();
             EXPECT_EQ(open(base), std::vector<int>{0});
             const std::string file = base + c.ext;
-            const std::string want = english ? std::string(c.reader) + ": " + c.en + " file " + file +
-                                                   " is damaged or cut short"
-                                             : std::string(c.reader) + ": " + c.ja + "ファイル " + file +
-                                                   " が壊れているか途中で切れています";
+            const std::string want =
+                english
+                    ? std::string(c.reader) + ": " + c.en + " file " + file + " is damaged or cut short"
+                    : std::string(c.reader) + ": " + c.ja + "ファイル " + file + " が壊れているか途中で切れています";
             const std::vector<std::string> got = reports();
             ASSERT_FALSE(got.empty()) << messages();
             EXPECT_EQ(got.front(), module_error(c.type, want));

@@ -90,7 +90,8 @@ TEST_F(Custom, MissingGeometryOrLoadFileIsAReportedFailure) {
         drop(ext);
         set("custom.nnodes", 5);
         EXPECT_EQ(open(base), std::vector<int>{0});
-        EXPECT_EQ(reports(), chain("read_custom", {file_fault(reader, en, ja, base + ext, true), "KZfunc_read_custom"}));
+        EXPECT_EQ(reports(),
+                  chain("read_custom", {file_fault(reader, en, ja, base + ext, true), "KZfunc_read_custom"}));
         EXPECT_EQ(geti("custom.nnodes"), 5) << "the outputs are not written after a failure";
         EXPECT_EQ(gets("custom.paiform_out.ptname"), "SYNTHETIC^PATIENT");
     }

@@ -81,6 +81,7 @@ TEST_F(Geoprop, MissingFilesAndShortNames) {
         clear_records();
         EXPECT_EQ(open(b), std::vector<int>{0}) << c.step;
         const std::string file = b + c.drop.back();
-        EXPECT_EQ(reports(), chain("read_geoprop", {file_fault(c.step, c.en, c.ja, file, true), "KZfunc_read_geoprop"}));
+        EXPECT_EQ(reports(),
+                  chain("read_geoprop", {file_fault(c.step, c.en, c.ja, file, true), "KZfunc_read_geoprop"}));
     }
 }

@@ -292,7 +292,8 @@ TEST_F(Extend, FailuresAreReportedUnlessARefusalStands) {
     std::filesystem::remove(p.path(".set"));
     entries({});
     EXPECT_EQ(go(), 1);
-    EXPECT_EQ(reports(), chain("rw_geomsetextend", {file_fault("KZforms_read_set", "settings", "設定", p.path(".set"), true)}));
+    EXPECT_EQ(reports(),
+              chain("rw_geomsetextend", {file_fault("KZforms_read_set", "settings", "設定", p.path(".set"), true)}));
     EXPECT_EQ(geti("ext.end"), 0);
 }
 

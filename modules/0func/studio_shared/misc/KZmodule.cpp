@@ -171,7 +171,7 @@ constexpr FileKind kFileKinds[] = {
 
 }  // namespace
 
-std::string KZmodule_file_fault(const char* reader, const char* path) {
+std::string KZmodule_file_trouble(const char* path) {
     const std::string file = path ? path : "";
     const char* en = "project";
     const char* ja = "プロジェクト";
@@ -187,8 +187,10 @@ std::string KZmodule_file_fault(const char* reader, const char* path) {
         !file.empty() && std::filesystem::is_regular_file(file, ec) ? std::fopen(file.c_str(), "rb") : nullptr;
     const bool opens = fp != nullptr;
     if (fp) std::fclose(fp);
-    const std::string head = std::string(reader ? reader : "") + ": ";
-    if (KZlang_check_lang())
-        return head + en + " file " + file + (opens ? " is damaged or cut short" : " cannot be opened");
-    return head + ja + "ファイル " + file + (opens ? " が壊れているか途中で切れています" : " を開けません");
+    if (KZlang_check_lang()) return en + (" file " + file) + (opens ? " is damaged or cut short" : " cannot be opened");
+    return ja + ("ファイル " + file) + (opens ? " が壊れているか途中で切れています" : " を開けません");
+}
+
+std::string KZmodule_file_fault(const char* reader, const char* path) {
+    return std::string(reader ? reader : "") + ": " + KZmodule_file_trouble(path);
 }

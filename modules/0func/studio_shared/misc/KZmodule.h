@@ -106,3 +106,5 @@ std::string KZmodule_format(const char* fmt, ...) __attribute__((format(printf, 
 // file /p/a.set cannot be opened" (missing, not a regular file or not readable) or "... is damaged or cut short"
 // (it opens but its content is refused), in the user's language.
 std::string KZmodule_file_fault(const char* reader, const char* path);
+// The same words without the reader's name: "settings file /p/a.set cannot be opened".
+std::string KZmodule_file_trouble(const char* path);

@@ -328,6 +328,16 @@ inline std::string module_error(const std::string& module, const std::string& wh
     return " " + module + " : Error!! " + what;
 }
 
+// The step text of a project file its reader refused: "<reader>: <kind> file <path> cannot be opened" for a
+// missing file, "... is damaged or cut short" for one that is there, in the language in force.
+inline std::string file_fault(const std::string& reader, const char* kind_en, const char* kind_ja,
+                              const std::string& path, bool missing) {
+    if (KZlang_check_lang())
+        return reader + ": " + kind_en + " file " + path + (missing ? " cannot be opened" : " is damaged or cut short");
+    return reader + ": " + kind_ja + "ファイル " + path +
+           (missing ? " を開けません" : " が壊れているか途中で切れています");
+}
+
 class ModuleTest : public KitFixture {
 protected:
     void SetUp() override {

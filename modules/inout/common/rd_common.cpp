@@ -39,6 +39,18 @@ bool Module::step(int r, const char* text) const {
     return false;
 }
 
+bool Module::file_step(int r, const char* reader, const char* path) const {
+    if (r == 1) return true;
+    report(KZmodule_file_fault(reader, path).c_str());
+    return false;
+}
+
+bool Module::prop_step(int r, const char* prop, const KgeomAfterInfo info) const {
+    if (r == 1) return true;
+    report(KZfiles_prop_fault(prop, info).c_str());
+    return false;
+}
+
 bool Module::model_reset(OMobj_id out, OMobj_id out2, bool trusses) const {
     const int zeros[3] = {0, 0, 0};
     return step(FLDset_ncell_sets(out, 0), "FLDset_ncell_sets") && step(FLDset_nnodes(out, 0), "FLDset_nnodes") &&
@@ -48,9 +60,10 @@ bool Module::model_reset(OMobj_id out, OMobj_id out2, bool trusses) const {
 
 bool Module::model_read(const char* geom, int coordset, OMobj_id out, OMobj_id out2, KgeomAfterInfo info,
                         OMobj_id baxis) const {
-    if (!step(KZfiles_read_geom_after(geom, coordset, out, out2, info), "KZfiles_read_geom_after")) return false;
+    if (!file_step(KZfiles_read_geom_after(geom, coordset, out, out2, info), "KZfiles_read_geom_after", geom))
+        return false;
     if (OMis_null_obj(baxis)) return true;
-    return step(KZfiles_read_geom_after_baxis(geom, 1, baxis), "KZfiles_read_geom_after_baxis");
+    return file_step(KZfiles_read_geom_after_baxis(geom, 1, baxis), "KZfiles_read_geom_after_baxis", geom);
 }
 
 bool Module::changed_flag(OMobj_id out2, int changed_type) const {

@@ -34,6 +34,11 @@ struct Module {
     bool zero_counts(OMobj_id group, std::initializer_list<const char*> names) const;
     // A step that returned r: true when r is 1, else reported with the step's text.
     bool step(int r, const char* text) const;
+    // A project file's reader that returned r: true when r is 1, else reported with the reader's name followed by
+    // the file's kind and path and whether it cannot be opened or is damaged (KZmodule_file_fault).
+    bool file_step(int r, const char* reader, const char* path) const;
+    // The property file's reader for the model of info that returned r, reported as KZfiles_prop_fault says.
+    bool prop_step(int r, const char* prop, const KgeomAfterInfo info) const;
 
     // The analysis model emptied: the field "out" without cell sets and nodes, the model group "out2" with
     // every count 0 (its "changed" then 1) and, with trusses, "ntruss" 0 too.

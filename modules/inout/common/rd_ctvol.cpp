@@ -10,6 +10,7 @@
 #include "arr.h"
 #include "err.h"
 #include "fld.h"
+#include "misc/KZmodule.h"
 
 namespace kz::ctvol {
 
@@ -49,7 +50,8 @@ char* write_node_data(const char* module, OMobj_id out, int dtype, int64_t n) {
 Header::~Header() { KZforms_free_ctm(&c); }
 
 int Header::read(const char* module, const char* path) {
-    if (KZforms_read_ctm_head(path, &c, &head_len) != 1) return report(module, "KZforms_read_ctm_head"), -1;
+    if (KZforms_read_ctm_head(path, &c, &head_len) != 1)
+        return report(module, KZmodule_file_fault("KZforms_read_ctm_head", path).c_str()), -1;
     const int32_t* box[3] = {c.iminmax, c.jminmax, c.kminmax};
     for (int a = 0; a < 3; ++a) {
         if (box[a][0] < 0 || box[a][0] > box[a][1] || box[a][1] >= c.dims[a])

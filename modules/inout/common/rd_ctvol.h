@@ -47,9 +47,9 @@ struct Header {
     Header(const Header&) = delete;
     Header& operator=(const Header&) = delete;
     ~Header();
-    // 1 read; -1 reported as "KZforms_read_ctm_head" (the header cannot be read), "crop box outside the CT
-    // volume" or "slices of the CT header beyond the file" (a slice size no slice of its dimensions can have,
-    // or more coded bytes than the file holds) under the module's name.
+    // 1 read; -1 reported as "KZforms_read_ctm_head" followed by the CT file and why it cannot be read, "crop box
+    // outside the CT volume" or "slices of the CT header beyond the file" (a slice size no slice of its dimensions
+    // can have, or more coded bytes than the file holds) under the module's name.
     int read(const char* module, const char* path);
 };
 

@@ -146,11 +146,11 @@ bool load_step(const kz::readers::Module& m, const char* resname, const char* ba
     char bdsp[KZ_PATH_LEN], bstr[KZ_PATH_LEN], prop[KZ_PATH_LEN];
     int status[2] = {2, 1}, shcrack[3], socrack = 0, shcompr[6], socompr[2];
     if (!m.step(KZfutil_get_filname(resname, ".Bdsp", bdsp), "KZfutil_get_filname(SOLN)") ||
-        !m.step(KZfiles_read_step_bdsp(bdsp, model, K, out, status), "KZfiles_read_step_bdsp") ||
+        !m.file_step(KZfiles_read_step_bdsp(bdsp, model, K, out, status), "KZfiles_read_step_bdsp", bdsp) ||
         !m.step(KZfutil_get_filname(resname, ".Bstr", bstr), "KZfutil_get_filname(SOLC)") ||
         !m.step(KZfutil_get_filname(base, ".prop", prop), "KZfutil_get_filname(PROP)") ||
-        !m.step(KZfiles_read_step_bstr(bstr, prop, model, K, out, shcrack, &socrack, shcompr, socompr),
-                "KZfiles_read_step_bstr"))
+        !m.file_step(KZfiles_read_step_bstr(bstr, prop, model, K, out, shcrack, &socrack, shcompr, socompr),
+                     "KZfiles_read_step_bstr", bstr))
         return false;
     const int values[20] = {model[8],   model[9],   model[10],  model[5],   model[6],   model[7],   status[0],
                             status[1],  shcrack[0], shcrack[1], shcrack[2], shcompr[0], shcompr[1], shcompr[2],

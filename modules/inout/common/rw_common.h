@@ -3,6 +3,8 @@
 // " <module> : Error!! <text>".
 #pragma once
 
+#include <cstring>
+
 #include "futil/KZfutil.h"
 #include "misc/KZmodule.h"
 #include "om.h"
@@ -42,7 +44,8 @@ inline bool trigger(const char* module, OMobj_id obj, const char* name, int seq,
 }
 
 // The project file of the kind ext named after filename, given to fn with param: 1, or -1 after reporting
-// name_text (no name) or fn_text (fn did not return 1).
+// name_text (no name) or fn_text (fn did not return 1); a reader's name ("KZfiles_read_...") is followed by the
+// file's kind and path and whether it cannot be opened or is damaged (KZmodule_file_fault).
 template <class Fn>
 int file_step(const char* module, const char* filename, const char* ext, const char* name_text, Fn fn,
               OMobj_id param, const char* fn_text) {
@@ -52,7 +55,8 @@ int file_step(const char* module, const char* filename, const char* ext, const c
         return -1;
     }
     if (fn(path, param) != 1) {
-        KZmodule_error(module, fn_text);
+        const bool reader = std::strncmp(fn_text, "KZfiles_read_", 13) == 0;
+        KZmodule_error(module, reader ? KZmodule_file_fault(fn_text, path).c_str() : fn_text);
         return -1;
     }
     return 1;

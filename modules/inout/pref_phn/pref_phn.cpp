@@ -50,7 +50,7 @@ bool phantom_path(char* out) { return kz::pref::ini_path(kModule, "phantom.phan"
 int KZfunc_pref_phan_r(OMobj_id stock, OMobj_id group) {
     char path[KZ_PATH_LEN];
     if (!phantom_path(path)) return -1;
-    if (KZfiles_read_phan(path, group) != 1) return fail("KZfiles_read_phan");
+    if (KZfiles_read_phan(path, group) != 1) return fail(KZmodule_file_fault("KZfiles_read_phan", path).c_str());
     int nslice = 0, phantype = 0, setting[3];
     if (KZvacs_get_phaninf_nslice(group, &nslice) != 1) return fail("KZvacs_get_phaninf_nslice");
     if (!set_stock(stock, "nslice", nslice)) return -1;
@@ -89,7 +89,7 @@ int KZfunc_pref_phan_r(OMobj_id stock, OMobj_id group) {
 int KZfunc_pref_phan_w(OMobj_id stock, OMobj_id group) {
     char path[KZ_PATH_LEN];
     if (!phantom_path(path)) return -1;
-    if (KZfiles_read_phan(path, group) != 1) return fail("KZfiles_read_phan");
+    if (KZfiles_read_phan(path, group) != 1) return fail(KZmodule_file_fault("KZfiles_read_phan", path).c_str());
     int nslice = 0, phantype = 0, nrod = 0, pixel = 0;
     double rods[kRodPlaces];
     if (!KZmodule_get_int(kModule, stock, "nslice", nslice) || !KZmodule_get_int(kModule, stock, "phantype", phantype) ||

@@ -22,7 +22,7 @@ int KZfunc_pref_set_r(int from_installation, OMobj_id group) {
     const auto place = from_installation == 1 ? kz::pref::Place::installation : kz::pref::Place::in_force;
     if (!kz::pref::ini_path(kSet, "pref.set", place, path)) return -1;
     if (KZfiles_read_set(path, group) != 1) {
-        KZmodule_error(kSet, "KZfiles_read_set");
+        KZmodule_error(kSet, KZmodule_file_fault("KZfiles_read_set", path).c_str());
         return -1;
     }
     return 1;

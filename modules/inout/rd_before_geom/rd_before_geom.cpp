@@ -38,12 +38,12 @@ int KZread_before_geom_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_n
     char geom[KZ_PATH_LEN], mesh[KZ_PATH_LEN];
     if (!kz::readers::project_file(filename, ".geom", geom) || !kz::readers::project_file(filename, ".mesh", mesh))
         return 1;
-    if (!m.step(KZfiles_read_geom_before(geom, out, out2), "KZfiles_read_geom_before")) return 0;
+    if (!m.file_step(KZfiles_read_geom_before(geom, out, out2), "KZfiles_read_geom_before", geom)) return 0;
     if (with_baxis) {
         int32_t reconst = 0;
-        if (!m.step(KZforms_read_geom_reconst(geom, &reconst), "KZforms_read_geom_reconst")) return 0;
-        if (reconst ? !m.step(KZfiles_read_geom_after_baxis(geom, 0, out3), "KZfiles_read_geom_after_baxis")
-                    : !m.step(KZfiles_read_mesh_baxis(mesh, out3), "KZfiles_read_mesh_baxis"))
+        if (!m.file_step(KZforms_read_geom_reconst(geom, &reconst), "KZforms_read_geom_reconst", geom)) return 0;
+        if (reconst ? !m.file_step(KZfiles_read_geom_after_baxis(geom, 0, out3), "KZfiles_read_geom_after_baxis", geom)
+                    : !m.file_step(KZfiles_read_mesh_baxis(mesh, out3), "KZfiles_read_mesh_baxis", mesh))
             return 0;
     }
     int nnodes = 0, nsolid = 0, nshell = 0, nkind = 0, nneighb = 0, nshkey = 0, nspeckey = 0;
@@ -59,5 +59,5 @@ int KZread_before_geom_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_n
         m.report("KZfutil_exist_file(ROI)");
         return 0;
     }
-    return m.step(KZfiles_read_roi(roi, 1, roi_out, roiform), "KZfiles_read_roi") ? 1 : 0;
+    return m.file_step(KZfiles_read_roi(roi, 1, roi_out, roiform), "KZfiles_read_roi", roi) ? 1 : 0;
 }

@@ -35,21 +35,21 @@ int KZfunc_read_cond(const char* filename, int changed_type, OMobj_id out, OMobj
     char set[KZ_PATH_LEN], geom[KZ_PATH_LEN], forc[KZ_PATH_LEN], cond[KZ_PATH_LEN];
     if (!kz::readers::project_file(filename, ".set", set)) return 1;
     auto settings = std::make_unique<PRJform_set>();
-    if (!m.step(KZforms_read_set(set, settings.get()), "KZforms_read_set")) return -1;
+    if (!m.file_step(KZforms_read_set(set, settings.get()), "KZforms_read_set", set)) return -1;
     if (!kz::readers::project_file(filename, ".geom", geom)) return 1;
     KgeomAfterInfo info = {};
     if (!m.model_read(geom, 2, out, out2, info, OMnull_obj) || !m.changed_flag(out2, changed_type)) return -1;
     kz::readers::project_file(filename, ".forc", forc);
     kz::readers::project_file(filename, ".cond", cond);
     int nforce = 0, nlimit = 0, nveloc = 0, ncase = 0;
-    if (!m.step(KZfiles_read_forc(forc, out3, out4, out5, &nforce, &nlimit, &nveloc), "KZfiles_read_forc") ||
+    if (!m.file_step(KZfiles_read_forc(forc, out3, out4, out5, &nforce, &nlimit, &nveloc), "KZfiles_read_forc", forc) ||
         !m.step(KZvacs_get_force_ncase(out3, &ncase), "KZvacs_get_force_ncase"))
         return -1;
     int kukan = 2, first = 0;
     if (KZfutil_exist_file(cond) == 1) {
         double times[kMaxKukan] = {};
         int divide[kMaxKukan] = {}, tcase = 0;
-        if (!m.step(KZfiles_read_cond(cond, out6), "KZfiles_read_cond") ||
+        if (!m.file_step(KZfiles_read_cond(cond, out6), "KZfiles_read_cond", cond) ||
             !m.step(KZvacs_get_times_kukan(out6, &kukan, times, divide), "KZvacs_get_times_kukan") ||
             !m.step(KZvacs_get_times_ncase(out6, &tcase), "KZvacs_get_times_ncase"))
             return -1;

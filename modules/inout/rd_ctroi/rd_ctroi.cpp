@@ -209,7 +209,8 @@ int KZfunc_read_ctroi(const char* filename, const int flags[2], int all_range, i
         return fail("KZfunc_read_ctroi_init"), -1;
     char ctm[KZ_PATH_LEN];
     if (!kz::readers::project_file(filename, ".ctm", ctm)) return 1;
-    if (flags[0] && KZfiles_read_ctm(ctm, all_range, ctm_out, ctmform_out) != 1) return fail("KZfiles_read_ctm"), -1;
+    if (flags[0] && KZfiles_read_ctm(ctm, all_range, ctm_out, ctmform_out) != 1)
+        return fail(KZmodule_file_fault("KZfiles_read_ctm", ctm).c_str()), -1;
     if (flags[1]) {
         char roi[KZ_PATH_LEN];
         const bool exists = kz::readers::project_file(filename, ".roi", roi) && KZfutil_exist_file(roi) == 1;
@@ -220,7 +221,8 @@ int KZfunc_read_ctroi(const char* filename, const int flags[2], int all_range, i
             return fail("KZfutil_exist_file(ROI)"), -1;
         } else {
             const int all_groups = edition == 1 || edition == 3 ? 1 : 0;
-            if (KZfiles_read_roi(roi, all_groups, roi_out, roiform_out) != 1) return fail("KZfiles_read_roi"), -1;
+            if (KZfiles_read_roi(roi, all_groups, roi_out, roiform_out) != 1)
+                return fail(KZmodule_file_fault("KZfiles_read_roi", roi).c_str()), -1;
         }
     }
     const int done = flags[1] ? KZfunc_read_ctroi_setinfo(roi_out, info)

@@ -34,16 +34,18 @@ int KZfunc_read_custom(const char* filename, OMobj_id paiform_out, OMobj_id cusf
         return 1;
     }
     if (!kz::readers::project_file(filename, ".pai", pai) || KZfutil_exist_file(pai) != 1) return 1;
-    if (!m.step(KZfiles_read_pai(pai, paiform_out), "KZfiles_read_pai")) return -1;
+    if (!m.file_step(KZfiles_read_pai(pai, paiform_out), "KZfiles_read_pai", pai)) return -1;
     if (!kz::readers::project_file(filename, ".geom", geom)) return 1;
-    if (!m.step(KZfiles_read_geom_after_coordinates(geom, mesh, surfdata), "KZfiles_read_geom_after_coordinates") ||
+    if (!m.file_step(KZfiles_read_geom_after_coordinates(geom, mesh, surfdata), "KZfiles_read_geom_after_coordinates",
+                     geom) ||
         !m.step(FLDget_nnodes(mesh, nnodes), "FLDget_nnodes"))
         return -1;
     if (!kz::readers::project_file(filename, ".forc", forc)) return 1;
     const OMobj_id force = OMfind_subobj(cusform_out, OMstr_to_name("forceForm"), OM_OBJ_RW);
     const OMobj_id limit = OMfind_subobj(cusform_out, OMstr_to_name("limitForm"), OM_OBJ_RW);
     int nforce = 0, nlimit = 0, nveloc = 0;
-    return m.step(KZfiles_read_forc(forc, force, limit, veloc_tmp, &nforce, &nlimit, &nveloc), "KZfiles_read_forc")
+    return m.file_step(KZfiles_read_forc(forc, force, limit, veloc_tmp, &nforce, &nlimit, &nveloc), "KZfiles_read_forc",
+                       forc)
                ? 1
                : -1;
 }

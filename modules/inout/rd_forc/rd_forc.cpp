@@ -27,7 +27,7 @@ int KZfunc_read_forc(const char* filename, int changed_type, OMobj_id out, OMobj
     int nforce = 0, nlimit = 0, nveloc = 0;
     kz::readers::project_file(filename, ".forc", forc);
     if (KZfutil_exist_file(forc) == 1 &&
-        !m.step(KZfiles_read_forc(forc, out4, out5, out6, &nforce, &nlimit, &nveloc), "KZfiles_read_forc"))
+        !m.file_step(KZfiles_read_forc(forc, out4, out5, out6, &nforce, &nlimit, &nveloc), "KZfiles_read_forc", forc))
         return -1;
     if (!m.model_counts(out_info, info) || !m.case_counts(out_info, nforce, nlimit, nveloc)) return -1;
     if (!roi_read) return 1;
@@ -36,7 +36,7 @@ int KZfunc_read_forc(const char* filename, int changed_type, OMobj_id out, OMobj
         m.report("KZfutil_exist_file(ROI)");
         return -1;
     }
-    return m.step(KZfiles_read_roi(roi, 1, roi_out, roiform_out), "KZfiles_read_roi") ? 1 : -1;
+    return m.file_step(KZfiles_read_roi(roi, 1, roi_out, roiform_out), "KZfiles_read_roi", roi) ? 1 : -1;
 }
 
 int KZread_forc_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num*/) {

@@ -60,7 +60,7 @@ bool rubber(OMobj_id g, int i, const PRJform_set& s) {
 // group counts of the model just read.
 int defaults(const kz::readers::Module& m, const char* set, OMobj_id out2, OMobj_id out3) {
     auto s = std::make_unique<PRJform_set>();
-    if (!m.step(KZforms_read_set(set, s.get()), "KZforms_read_set")) return -1;
+    if (!m.file_step(KZforms_read_set(set, s.get()), "KZforms_read_set", set)) return -1;
     int nnodes = 0, nsolid = 0, nrubb = 0, nshell = 0, ngaps[3] = {}, ntouchs[3] = {}, nprop = 0, ntruss[2] = {};
     if (!m.step(KZvacs_get_geom_after_param(out2, &nnodes, &nsolid, &nrubb, &nshell, ngaps, ntouchs, &nprop),
                 "KZvacs_get_geom_after_param") ||
@@ -97,10 +97,11 @@ int KZfunc_read_geoprop(const char* filename, int changed_type, OMobj_id out, OM
         !kz::readers::project_file(filename, ".prop", prop))
         return 1;
     KgeomAfterInfo info = {};
-    if (!m.step(KZfiles_read_mesh_param(mesh, out4), "KZfiles_read_mesh_param") ||
+    if (!m.file_step(KZfiles_read_mesh_param(mesh, out4), "KZfiles_read_mesh_param", mesh) ||
         !m.model_read(geom, 0, out, out2, info, OMnull_obj) || !m.changed_flag(out2, changed_type))
         return -1;
-    if (KZfutil_exist_file(prop) == 1) return m.step(KZfiles_read_prop_param(prop, out3), "KZfiles_read_prop_param") ? 1 : -1;
+    if (KZfutil_exist_file(prop) == 1)
+        return m.file_step(KZfiles_read_prop_param(prop, out3), "KZfiles_read_prop_param", prop) ? 1 : -1;
     return defaults(m, set, out2, out3);
 }
 

@@ -44,10 +44,8 @@ bool file_name(const char* filename, const char* ext, const char* kind, char (&o
     return false;
 }
 
-// The report of a flagged project file that is there but cannot be read, naming it and its kind.
-std::string unreadable(const char* kind, const char* path) {
-    return std::string(kind) + " file " + path + " is damaged or cut short";
-}
+// The report of a flagged project file that is there but cannot be read names it and its kind.
+std::string unreadable(const char* path) { return KZmodule_file_trouble(path); }
 
 // The surface-mesh lines and the solid mesh size range (step 8 of the load, the mesh file read or not).
 int mesh_lines(const Groups& g, OMobj_id messages) {
@@ -171,7 +169,7 @@ int KZfunc_read_info(const char* filename, OMobj_id stock, OMobj_id progress, OM
 
     if (flag[fs_set_idx]) {
         if (!file_name(filename, ".set", "SET", name)) return -1;
-        if (exists(name) && !m.step(KZfiles_read_set(name, g.set), unreadable("settings", name).c_str())) return -1;
+        if (exists(name) && !m.step(KZfiles_read_set(name, g.set), unreadable(name).c_str())) return -1;
     }
     struct Plain {
         int index;
@@ -180,19 +178,18 @@ int KZfunc_read_info(const char* filename, OMobj_id stock, OMobj_id progress, OM
         const char* flag;
         int (*read)(const char*, OMobj_id);
         OMobj_id group;
-        const char* what;  // the file's kind in a report
     };
     const Plain volumes[3] = {
-        {fs_ctm_idx, ".ctm", "CTORG", "ctm", KZfiles_read_ctm_param, g.ctm, "CT"},
-        {fs_roi_idx, ".roi", "CTROI", "roi", KZfiles_read_roi_param, g.roi, "ROI"},
-        {fs_phan_idx, ".phan", "PHAN", "phan", KZfiles_read_phan, g.phan, "phantom"},
+        {fs_ctm_idx, ".ctm", "CTORG", "ctm", KZfiles_read_ctm_param, g.ctm},
+        {fs_roi_idx, ".roi", "CTROI", "roi", KZfiles_read_roi_param, g.roi},
+        {fs_phan_idx, ".phan", "PHAN", "phan", KZfiles_read_phan, g.phan},
     };
     for (const Plain& p : volumes) {
         if (!flag[p.index]) continue;
         if (!file_name(filename, p.ext, p.kind, name)) return -1;
         if (!exists(name))
             missing(p.flag);
-        else if (!m.step(p.read(name, p.group), unreadable(p.what, name).c_str()))
+        else if (!m.step(p.read(name, p.group), unreadable(name).c_str()))
             return -1;
     }
     if (flag[fs_mesh_idx]) {
@@ -200,31 +197,31 @@ int KZfunc_read_info(const char* filename, OMobj_id stock, OMobj_id progress, OM
         const bool have = exists(name);
         if (!have)
             missing("mesh");
-        else if (!m.step(KZfiles_read_mesh_param(name, g.mesh), unreadable("surface mesh", name).c_str()))
+        else if (!m.step(KZfiles_read_mesh_param(name, g.mesh), unreadable(name).c_str()))
             return -1;
         if (mesh_lines(g, messages) != 1) return -1;
-        if (have && !m.step(KZfiles_read_mesh_baxis(name, g.baxis1), unreadable("surface mesh", name).c_str())) return -1;
+        if (have && !m.step(KZfiles_read_mesh_baxis(name, g.baxis1), unreadable(name).c_str())) return -1;
     }
     if (flag[fs_geom_idx] > 0) {
         if (!file_name(filename, ".geom", "GEOM", name)) return -1;
         if (!exists(name))
             missing("geom");
-        else if (!m.step(KZfiles_read_geom_before_param(name, g.before), unreadable("model", name).c_str()))
+        else if (!m.step(KZfiles_read_geom_before_param(name, g.before), unreadable(name).c_str()))
             return -1;
     }
     if (flag[fs_geom_idx] == 2) {
         if (!file_name(filename, ".geom", "GEOM", name)) return -1;
         if (!exists(name))
             missing("geom");
-        else if (!m.step(KZfiles_read_geom_after_param(name, g.after), unreadable("model", name).c_str()) ||
-                 !m.step(KZfiles_read_geom_after_baxis(name, 0, g.baxis2), unreadable("model", name).c_str()))
+        else if (!m.step(KZfiles_read_geom_after_param(name, g.after), unreadable(name).c_str()) ||
+                 !m.step(KZfiles_read_geom_after_baxis(name, 0, g.baxis2), unreadable(name).c_str()))
             return -1;
     }
     if (flag[fs_prop_idx]) {
         if (!file_name(filename, ".prop", "PROP", name)) return -1;
         if (!exists(name))
             missing("prop");
-        else if (!m.step(KZfiles_read_prop_param(name, g.prop), unreadable("property", name).c_str()))
+        else if (!m.step(KZfiles_read_prop_param(name, g.prop), unreadable(name).c_str()))
             return -1;
     }
     if (flag[fs_forc_idx]) {
@@ -233,13 +230,13 @@ int KZfunc_read_info(const char* filename, OMobj_id stock, OMobj_id progress, OM
         if (!exists(name))
             missing("forc");
         else if (!m.step(KZfiles_read_forc(name, g.force, g.limit, g.veloc, &nforce, &nlimit, &nveloc),
-                         unreadable("load", name).c_str()))
+                         unreadable(name).c_str()))
             return -1;
     }
     // The availability of stress results does not depend on the step file: a missing one leaves "bstr" alone.
     if (flag[fs_cond_idx]) {
         if (!file_name(filename, ".cond", "COND", name)) return -1;
-        if (exists(name) && !m.step(KZfiles_read_cond(name, g.times), unreadable("condition", name).c_str())) return -1;
+        if (exists(name) && !m.step(KZfiles_read_cond(name, g.times), unreadable(name).c_str())) return -1;
     }
     return 1;
 }

@@ -656,7 +656,8 @@ int KZfunc_read_isoroi_calc(const char* filename, const char* mtxname, int editi
     if (KZfutil_get_filname(filename, ".roi", roi_path) != 1) return fail("KZfutil_get_filname(ROI)");
     if (KZfutil_get_filname(filename, ".geom", geom_path) != 1) return fail("KZfutil_get_filname(GEOM)");
     if (KZfutil_exist_file(roi_path) != 1 || KZfutil_exist_file(geom_path) != 1) return 1;
-    if (KZfiles_read_roi(roi_path, edition == 3 ? 1 : 0, roi, roiform) != 1) return fail("KZfiles_read_roi");
+    if (KZfiles_read_roi(roi_path, edition == 3 ? 1 : 0, roi, roiform) != 1)
+        return fail(KZmodule_file_fault("KZfiles_read_roi", roi_path).c_str());
     int first = 0, last = 0, flags[7];
     group_range(grpno, first, last);
     if (KZvacs_get_roinf_group(roiform, flags) != 1) return fail("KZvacs_get_roinf_group");

@@ -21,8 +21,8 @@ int KZfunc_read_phan(const char* filename, OMobj_id out, int* phantom_used) {
     if (KZfutil_get_filname(filename, ".set", set_path) != 1 || KZfutil_get_filname(filename, ".phan", phan) != 1)
         return 1;
     PRJform_set set{};
-    if (KZforms_read_set(set_path, &set) != 1) return fail("KZforms_read_set");
-    if (KZfiles_read_phan(phan, out) != 1) return fail("KZfiles_read_phan");
+    if (KZforms_read_set(set_path, &set) != 1) return fail(KZmodule_file_fault("KZforms_read_set", set_path).c_str());
+    if (KZfiles_read_phan(phan, out) != 1) return fail(KZmodule_file_fault("KZfiles_read_phan", phan).c_str());
     *phantom_used = set.phantom;
     return 1;
 }

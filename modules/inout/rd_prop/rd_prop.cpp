@@ -15,7 +15,8 @@ int KZfunc_read_prop(const char* filename, int changed_type, OMobj_id out, OMobj
     KgeomAfterInfo info = {};
     if (!m.model_read(geom, 1, out, out2, info, out3)) return -1;
     kz::readers::project_file(filename, ".prop", prop);
-    if (!m.step(KZfiles_read_prop(prop, info, out), "KZfiles_read_prop") || !m.changed_flag(out2, changed_type))
+    if (!m.prop_step(KZfiles_read_prop(prop, info, out), prop, info) ||
+        !m.changed_flag(out2, changed_type))
         return -1;
     if (!m.model_counts(out_info, info)) return -1;
     return 1;

@@ -21,9 +21,9 @@ int KZfunc_read_propforc(const char* filename, int changed_type, OMobj_id out, O
     kz::readers::project_file(filename, ".forc", forc);
     KgeomAfterInfo info = {};
     if (!m.model_read(geom, 2, out, out2, info, out3)) return -1;
-    if (!m.step(KZfiles_read_prop(prop, info, out), "KZfiles_read_prop")) return -1;
+    if (!m.prop_step(KZfiles_read_prop(prop, info, out), prop, info)) return -1;
     int nforce = 0, nlimit = 0, nveloc = 0, ncase = 0;
-    if (!m.step(KZfiles_read_forc(forc, out4, out5, out6, &nforce, &nlimit, &nveloc), "KZfiles_read_forc") ||
+    if (!m.file_step(KZfiles_read_forc(forc, out4, out5, out6, &nforce, &nlimit, &nveloc), "KZfiles_read_forc", forc) ||
         !m.step(KZvacs_get_force_ncase(out4, &ncase), "KZvacs_get_force_ncase") || !m.changed_flag(out2, changed_type))
         return -1;
     const double start = 0.0, send = 1.0, dend = 0.05;

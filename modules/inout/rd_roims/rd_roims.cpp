@@ -49,11 +49,12 @@ int KZfunc_read_roimesh(int edition, int roi_read, const char* filename, OMobj_i
     KmeshSummary counts = {};
     if (KZfutil_get_filname(filename, ".mesh", mesh) == 1 && KZfutil_exist_file(mesh) == 1 &&
         KZfiles_read_mesh(mesh, mesh_out, baxis_out, counts) != 1)
-        return fail("KZfiles_read_mesh");
+        return fail(KZmodule_file_fault("KZfiles_read_mesh", mesh).c_str());
     if (roi_read) {
         if (KZfutil_exist_file(roi) != 1) return fail("KZfutil_exist_file(ROI)");
         const int all_groups = edition == 1 || edition == 3 ? 1 : 0;
-        if (KZfiles_read_roi(roi, all_groups, roi_out, roiform_out) != 1) return fail("KZfiles_read_roi");
+        if (KZfiles_read_roi(roi, all_groups, roi_out, roiform_out) != 1)
+            return fail(KZmodule_file_fault("KZfiles_read_roi", roi).c_str());
     }
     if (KZfunc_read_roimesh_setinfo(counts, info) != 1) return fail("KZfunc_read_roimesh_setinfo");
     return 1;

@@ -13,7 +13,7 @@ int KZfunc_read_set_r(const char* filename, OMobj_id param) {
     const kz::readers::Module m{kModule, OMnull_obj};
     char set[KZ_PATH_LEN];
     if (!kz::readers::project_file(filename, ".set", set)) return 1;
-    return m.step(KZfiles_read_set(set, param), "KZfiles_read_set") ? 1 : -1;
+    return m.file_step(KZfiles_read_set(set, param), "KZfiles_read_set", set) ? 1 : -1;
 }
 
 // "mode" 0: read when "visible" changed since the previous run and is non-zero; 1: read on every run while

@@ -26,8 +26,8 @@ int KZfunc_read_solvlite(const char* base, const char* resname, int full, int ch
     char geom[KZ_PATH_LEN];
     if (KZfutil_get_filname(base, ".geom", geom) != 1) return 1;
     KgeomAfterInfo A = {};
-    if (!m.step(KZfiles_read_geom_after(geom, 2, out, out_e1, A), "KZfiles_read_geom_after") ||
-        !m.step(KZfiles_read_geom_after_baxis(geom, 1, out_e2), "KZfiles_read_geom_after_baxis") ||
+    if (!m.file_step(KZfiles_read_geom_after(geom, 2, out, out_e1, A), "KZfiles_read_geom_after", geom) ||
+        !m.file_step(KZfiles_read_geom_after_baxis(geom, 1, out_e2), "KZfiles_read_geom_after_baxis", geom) ||
         !m.step(KZvacs_set_geom_after_changed(out_e1, full != 0 && changed_type != 0 ? 1 : 0),
                 "KZvacs_set_geom_after_changed"))
         return -1;

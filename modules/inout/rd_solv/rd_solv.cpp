@@ -29,19 +29,20 @@ int read_solver_stage(const kz::readers::Module& m, bool check_exist, int nlists
     char geom[KZ_PATH_LEN];
     if (KZfutil_get_filname(base, ".geom", geom) != 1) return 1;
     KgeomAfterInfo A = {};
-    if (!m.step(KZfiles_read_geom_after(geom, 2, o.out, o.e1, A), "KZfiles_read_geom_after")) return -1;
+    if (!m.file_step(KZfiles_read_geom_after(geom, 2, o.out, o.e1, A), "KZfiles_read_geom_after", geom)) return -1;
     if (full > 0) {
         KgeomAfterInfo B = {};
         char prop[KZ_PATH_LEN], forc[KZ_PATH_LEN], cond[KZ_PATH_LEN];
         int nforce = 0, nlimit = 0, nveloc = 0;
-        if (!m.step(KZfiles_read_geom_after(geom, 2, o.c1, o.e1, B), "KZfiles_read_geom_after") ||
-            !m.step(KZfiles_read_geom_after_baxis(geom, 1, o.e2), "KZfiles_read_geom_after_baxis") ||
+        if (!m.file_step(KZfiles_read_geom_after(geom, 2, o.c1, o.e1, B), "KZfiles_read_geom_after", geom) ||
+            !m.file_step(KZfiles_read_geom_after_baxis(geom, 1, o.e2), "KZfiles_read_geom_after_baxis", geom) ||
             !m.step(KZfutil_get_filname(base, ".prop", prop), "KZfutil_get_filname(PROP)") ||
-            !m.step(KZfiles_read_prop(prop, B, o.c1), "KZfiles_read_prop") ||
+            !m.prop_step(KZfiles_read_prop(prop, B, o.c1), prop, B) ||
             !m.step(KZfutil_get_filname(base, ".forc", forc), "KZfutil_get_filname(FORC)") ||
-            !m.step(KZfiles_read_forc(forc, o.c2, o.c3, o.c4, &nforce, &nlimit, &nveloc), "KZfiles_read_forc") ||
+            !m.file_step(KZfiles_read_forc(forc, o.c2, o.c3, o.c4, &nforce, &nlimit, &nveloc), "KZfiles_read_forc",
+                         forc) ||
             !m.step(KZfutil_get_filname(base, ".cond", cond), "KZfutil_get_filname(COND)") ||
-            !m.step(KZfiles_read_cond(cond, o.c5), "KZfiles_read_cond") ||
+            !m.file_step(KZfiles_read_cond(cond, o.c5), "KZfiles_read_cond", cond) ||
             !m.step(KZvacs_set_geom_after_changed(o.e1, full == 1 && changed_type != 0 ? 1 : 0),
                     "KZvacs_set_geom_after_changed"))
             return -1;

@@ -59,14 +59,15 @@ int KZfunc_rw_ctm_write(const char* filename, OMobj_id param) {
 int KZfunc_rw_ctm_read(const char* filename, OMobj_id param) {
     char path[KZ_PATH_LEN];
     if (KZfutil_get_filname(filename, ".ctm", path) != 1) return 1;
-    return KZfiles_read_ctm_param(path, param) == 1 ? 1 : fail("KZfiles_read_ctm_param");
+    return KZfiles_read_ctm_param(path, param) == 1 ? 1
+                                                    : fail(KZmodule_file_fault("KZfiles_read_ctm_param", path).c_str());
 }
 
 int KZfunc_rw_ctm_pai_read(const char* filename, OMobj_id param) {
     char path[KZ_PATH_LEN];
     if (KZfutil_get_filname(filename, ".pai", path) != 1) return 1;
     PRJform_pai p{};
-    if (KZforms_read_pai(path, &p) != 1) return fail("KZforms_read_pai");
+    if (KZforms_read_pai(path, &p) != 1) return fail(KZmodule_file_fault("KZforms_read_pai", path).c_str());
     const int dims[3] = {p.imrow, p.imclm, p.nslice};
     const double dij[2] = {p.pixelx, p.pixely};
     const int iminmax[2] = {0, p.imrow - 1}, jminmax[2] = {0, p.imclm - 1}, kminmax[2] = {0, p.nslice - 1};

@@ -35,7 +35,7 @@ int rewrite_files(const char* module, const char* filename, OMobj_id geom_in, OM
         return -1;
     }
     if (KZforms_read_set(set_path, &set) != 1) {
-        KZmodule_error(module, "KZforms_read_set");
+        KZmodule_error(module, KZmodule_file_fault("KZforms_read_set", set_path).c_str());
         return -1;
     }
     set.solver_fix = 0;

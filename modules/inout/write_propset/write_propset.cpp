@@ -127,7 +127,7 @@ int KZfunc_write_propset(OMobj_id geom, OMobj_id prop, const char* file) {
         return fail("KZvacs_get_geom_after_items"), -1;
     static PRJform_set s;  // 2 kB record, filled whole by the reader
     std::memset(&s, 0, sizeof s);
-    if (KZforms_read_set(setname, &s) != 1) return fail("KZforms_read_set"), -1;
+    if (KZforms_read_set(setname, &s) != 1) return fail(KZmodule_file_fault("KZforms_read_set", setname).c_str()), -1;
     int i = first_used(bones_solid);
     if (i >= 0 && !bone_solid(prop, i, s)) return -1;
     i = first_used(bones_shell);

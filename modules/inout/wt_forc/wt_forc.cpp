@@ -183,7 +183,7 @@ int switched_settings(const char* filename, const Tally& t, PendingFile* set) {
     char path[KZ_PATH_LEN];
     if (KZfutil_get_filname(filename, ".set", path) != 1) return fail("KZfutil_get_filname(SET)");
     PRJform_set rec;
-    if (KZforms_read_set(path, &rec) != 1) return fail("KZforms_read_set");
+    if (KZforms_read_set(path, &rec) != 1) return fail(KZmodule_file_fault("KZforms_read_set", path).c_str());
     for (const SolverSwitch& s : kSwitches)
         if (s.applies(t)) s.apply(&rec);
     if (!set->open(path) ||

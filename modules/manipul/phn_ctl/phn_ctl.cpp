@@ -110,10 +110,10 @@ bool set_values(const KZmodule_params& info, const double* v) {
     return true;
 }
 
-// The group emptied again after a refused load.
-int refuse_load(OMobj_id group) {
+// The group emptied again after a refused load of the phantom file at path.
+int refuse_load(OMobj_id group, const char* path) {
     KZvacs_set_phaninf_init(group);
-    return fail("KZfiles_read_phan");
+    return fail(KZmodule_file_fault("KZfiles_read_phan", path).c_str());
 }
 
 }  // namespace
@@ -135,14 +135,15 @@ int KZfunc_phan_control_init(const char* path, OMobj_id group, OMobj_id info) {
     if (int64_t{head.dims[0]} * head.dims[1] * head.dims[2] < 1) return 1;
 
     const char* source = KZfutil_exist_file(phan) == 1 ? phan : *deflt && KZfutil_exist_file(deflt) == 1 ? deflt : nullptr;
-    if (source && KZfiles_read_phan(source, group) != 1) return fail("KZfiles_read_phan");
+    if (source && KZfiles_read_phan(source, group) != 1)
+        return fail(KZmodule_file_fault("KZfiles_read_phan", source).c_str());
 
     int type = 0, flags[3] = {0, 0, 0}, nslice = 0, nrod = 0;
     if (KZvacs_get_phaninf_setting(group, &type, flags) != 1) return fail("KZvacs_get_phaninf_setting");
     if (KZvacs_get_phaninf_nslice(group, &nslice) != 1) return fail("KZvacs_get_phaninf_nslice");
     if (KZvacs_get_phaninf_nrod(group, &nrod) != 1) return fail("KZvacs_get_phaninf_nrod");
     // the working tables of the steps hold 10 entries and 5 rods: a larger calibration is not taken
-    if (nslice > kPhanMaxSlice || nrod > kPhanMaxRod) return refuse_load(group);
+    if (nslice > kPhanMaxSlice || nrod > kPhanMaxRod) return refuse_load(group, source);
     int radius = 0;
     if (!current_radius(group, nslice, nrod, 0, radius)) return -1;
     if (!flags[0] || !flags[1] || !flags[2]) {

@@ -138,7 +138,7 @@ int KZfunc_graph_extract2_prop_values(int kind, const char* base, int item, int 
     PRJform_prop prop{};
     if (KZforms_read_prop(path, &prop) != 1) {
         KZforms_free_prop(&prop);
-        return fail("KZforms_read_prop");
+        return fail(KZmodule_file_fault("KZforms_read_prop", path).c_str());
     }
     const int n = kind == 0 ? prop.nsolid : prop.nshell;
     const float* values = kind == 0 ? prop.sodat[item] : prop.shdat[item];
@@ -168,7 +168,7 @@ int KZfunc_graph_extract2_result_values(int kind, const char* base, int item, in
         PRJform_bstr rec{};
         if (KZforms_read_step_bstr(str, step - 1, &rec, nullptr) != 1) {
             KZforms_free_bstr(&rec);
-            return fail("KZforms_read_step_bstr");
+            return fail(KZmodule_file_fault("KZforms_read_step_bstr", str).c_str());
         }
         if ((kind == 0 ? rec.nsolid : rec.nshell) != count) {
             KZforms_free_bstr(&rec);
@@ -213,7 +213,7 @@ int KZfunc_graph_extract2_result_values(int kind, const char* base, int item, in
         PRJform_bdsp rec{};
         if (KZforms_read_step_bdsp(dsp, step - 1, &rec) != 1) {
             KZforms_free_bdsp(&rec);
-            return fail("KZforms_read_step_bdsp");
+            return fail(KZmodule_file_fault("KZforms_read_step_bdsp", dsp).c_str());
         }
         const int nn = rec.nnodes;
         std::vector<float> made;

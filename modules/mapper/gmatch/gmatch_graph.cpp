@@ -289,7 +289,7 @@ int KZfunc_graph_matching_get_data(const char* dsp, const char* str, int nsolid,
         PRJform_bdsp rec{};
         if (KZforms_read_step_bdsp(dsp, step - 1, &rec) != 1) {
             KZforms_free_bdsp(&rec);
-            return fail("KZforms_read_step_bdsp");
+            return fail(KZmodule_file_fault("KZforms_read_step_bdsp", dsp).c_str());
         }
         const int nn = rec.nnodes;
         std::vector<char> mark(static_cast<size_t>(nn > 0 ? nn : 0), 0);
@@ -319,7 +319,7 @@ int KZfunc_graph_matching_get_data(const char* dsp, const char* str, int nsolid,
     PRJform_bstr rec{};
     if (KZforms_read_step_bstr(str, step - 1, &rec, nullptr) != 1) {
         KZforms_free_bstr(&rec);
-        return fail("KZforms_read_step_bstr");
+        return fail(KZmodule_file_fault("KZforms_read_step_bstr", str).c_str());
     }
     if (rec.nsolid != nsolid || rec.nshell != nshell) {
         KZforms_free_bstr(&rec);
@@ -360,7 +360,7 @@ int KZfunc_graph_matching_graph_type1(const char* base, OMobj_id summary, int it
     PRJform_prop prop{};
     if (KZforms_read_prop(path, &prop) != 1) {
         KZforms_free_prop(&prop);
-        return fail("KZforms_read_prop");
+        return fail(KZmodule_file_fault("KZforms_read_prop", path).c_str());
     }
     std::vector<Group> groups;
     const int r = collect(summary, false, [&](int kind, int number, int, float& out) {

@@ -198,8 +198,9 @@ bool trust_unlisted_results(const std::string& prjsys, PRJform_sys& sys) {
 int finish_adopted_run(const char* worksys) {
     std::string setname;
     auto set = std::make_unique<PRJform_set>();
-    if (!kz::filname(worksys, ".set", setname) || KZforms_read_set(setname.c_str(), set.get()) != 1)
-        return fail("KZforms_read_set");
+    if (!kz::filname(worksys, ".set", setname)) return fail("KZforms_read_set");
+    if (KZforms_read_set(setname.c_str(), set.get()) != 1)
+        return fail(KZmodule_file_fault("KZforms_read_set", setname.c_str()).c_str());
     if (set->batch_flag == 0) return 1;
     set->batch_flag = 0;
     return KZforms_write_set(setname.c_str(), set.get()) == 1 ? 1 : fail("KZforms_write_set");

@@ -49,7 +49,7 @@ int KZfunc_external_mesh(OMobj_id module, OMobj_id menu) {
     OMset_name_str_val(menu, OMstr_to_name("log_name"), kz::ext::in_folder(dir, "mesher.log").c_str());
     auto set = std::make_unique<PRJform_set>();
     if (KZforms_read_set(set_path, set.get()) != 1) {
-        kz::ext::fail(kReport, "KZforms_read_set");
+        kz::ext::fail(kReport, KZmodule_file_fault("KZforms_read_set", set_path));
         return -1;
     }
     // "%6.3f" of the single-precision size, passed without its padding blank as one argument

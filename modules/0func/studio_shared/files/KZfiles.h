@@ -1,6 +1,8 @@
 // Project files moved between disk and the object manager's groups.
 #pragma once
 
+#include <string>
+
 #include "forms/KZforms_set.h"
 #include "om.h"
 
@@ -97,6 +99,10 @@ int KZfiles_rewrite_geom_coord(const char* path, OMobj_id field, OMobj_id baxis)
 // Property file: the six solid and six shell properties of every element as cell data ("yangu", "poisson",
 // "rinkai", "koufuku", "kanwa", "mitsudo") of cell sets 0 and 1; info as the model read filled it.
 int KZfiles_read_prop(const char* path, const KgeomAfterInfo info, OMobj_id field);
+// Why KZfiles_read_prop refused the property file at path for the model of info, in the words of a report after
+// the reader's name: "property file <path> is of another model: <s> solids and <h> shells, the model has <S> and
+// <H>" when the file is whole but written for other element counts, else as KZmodule_file_fault says it.
+std::string KZfiles_prop_fault(const char* path, const KgeomAfterInfo info);
 // The material-group part into a material property group (KpropForm).
 int KZfiles_read_prop_param(const char* path, OMobj_id prop);
 

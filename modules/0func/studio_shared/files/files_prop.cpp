@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "KZfiles.h"
 #include "forms/KZforms_prop.h"
 #include "misc/KZmisc.h"
+#include "misc/KZmodule.h"
 #include "arr.h"
 #include "files_internal.h"
 #include "fld.h"
@@ -170,6 +172,21 @@ int KZfiles_read_prop(const char* path, const KgeomAfterInfo info, OMobj_id fiel
     if (!r.skip(static_cast<uint64_t>(nsolid)) || !read_cell_data(r, field, 0, nsolid, 0)) return -1;
     if (nshell > 0 && !read_cell_data(r, field, 1, nshell, 0)) return -1;
     return 1;
+}
+
+std::string KZfiles_prop_fault(const char* path, const KgeomAfterInfo info) {
+    kz::BinReader r;
+    int32_t c[7];
+    if (info && path && r.open(path) && read_head(r, c) && (c[0] != info[10] || c[2] != info[9])) {
+        const std::string n = std::to_string(c[0]), m = std::to_string(c[2]);
+        const std::string a = std::to_string(info[10]), b = std::to_string(info[9]);
+        if (KZlang_check_lang())
+            return std::string("KZfiles_read_prop: property file ") + path + " is of another model: " + n +
+                   " solids and " + m + " shells, the model has " + a + " and " + b;
+        return std::string("KZfiles_read_prop: 材料特性ファイル ") + path + " は別のモデルのものです: ソリッド " + n +
+               "、シェル " + m + " (モデルはソリッド " + a + "、シェル " + b + ")";
+    }
+    return KZmodule_file_fault("KZfiles_read_prop", path);
 }
 
 int KZfiles_read_prop_param(const char* path, OMobj_id prop) {

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "err.h"
+#include "misc/KZmisc.h"
 
 void KZmodule_error(const char* module, const char* text) {
     ERRverror("", 96, " %s : Error!! %s", module ? module : "", text ? text : "");
@@ -141,4 +144,53 @@ bool KZmodule_get_name(OMobj_id parent, const char* name, size_t max_len, std::s
     value.assign(s, std::min(std::strlen(s), max_len));
     std::free(s);
     return true;
+}
+
+namespace {
+
+struct FileKind {
+    const char* ext;
+    const char* en;
+    const char* ja;
+};
+constexpr FileKind kFileKinds[] = {
+    {".sys", "system", "システム"},
+    {".set", "settings", "設定"},
+    {".pai", "image information", "画像情報"},
+    {".ctm", "CT", "CT"},
+    {".roi", "ROI", "ROI"},
+    {".phan", "phantom", "ファントム"},
+    {".mesh", "surface mesh", "表面メッシュ"},
+    {".geom", "model", "モデル"},
+    {".prop", "property", "材料特性"},
+    {".forc", "load", "荷重"},
+    {".cond", "condition", "条件"},
+    {".Bdsp", "displacement result", "変位結果"},
+    {".Bstr", "stress result", "応力結果"},
+};
+
+}  // namespace
+
+std::string KZmodule_file_trouble(const char* path) {
+    const std::string file = path ? path : "";
+    const char* en = "project";
+    const char* ja = "プロジェクト";
+    for (const FileKind& k : kFileKinds) {
+        const size_t n = std::strlen(k.ext);
+        if (file.size() > n && file.compare(file.size() - n, n, k.ext) == 0) {
+            en = k.en;
+            ja = k.ja;
+        }
+    }
+    std::error_code ec;
+    std::FILE* fp =
+        !file.empty() && std::filesystem::is_regular_file(file, ec) ? std::fopen(file.c_str(), "rb") : nullptr;
+    const bool opens = fp != nullptr;
+    if (fp) std::fclose(fp);
+    if (KZlang_check_lang()) return en + (" file " + file) + (opens ? " is damaged or cut short" : " cannot be opened");
+    return ja + ("ファイル " + file) + (opens ? " が壊れているか途中で切れています" : " を開けません");
+}
+
+std::string KZmodule_file_fault(const char* reader, const char* path) {
+    return std::string(reader ? reader : "") + ": " + KZmodule_file_trouble(path);
 }

@@ -100,3 +100,11 @@ public:
 
 // printf-style formatting into a string of any length.
 std::string KZmodule_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The text of a project file that its reader refused: the reader's name, then the file's kind (named after its
+// extension, as "settings" for ".set") and path and what is wrong with it in words, as "KZfiles_read_set: settings
+// file /p/a.set cannot be opened" (missing, not a regular file or not readable) or "... is damaged or cut short"
+// (it opens but its content is refused), in the user's language.
+std::string KZmodule_file_fault(const char* reader, const char* path);
+// The same words without the reader's name: "settings file /p/a.set cannot be opened".
+std::string KZmodule_file_trouble(const char* path);

@@ -109,7 +109,9 @@ TEST_F(PrefPhan, AcceptWritesClearedCasesAndKeepsTheGraphResetGivesFactoryValues
 
     fs::remove(base("phantom.phan"));
     EXPECT_EQ(press("ph.visible"), 0);
-    EXPECT_NE(messages().find("pref_phan : Error!! KZfiles_read_phan"), std::string::npos);
+    EXPECT_NE(messages().find("pref_phan : Error!! " +
+                              file_fault("KZfiles_read_phan", "phantom", "ファントム", base("phantom.phan"), true)),
+              std::string::npos);
     EXPECT_NE(messages().find("pref_phan : Error!! KZfunc_pref_phan_r"), std::string::npos);
 }
 

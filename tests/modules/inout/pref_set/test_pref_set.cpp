@@ -75,7 +75,9 @@ TEST_F(PrefSet, SolverDefaultsFollowTheFileInForce) {
     add("pref_set", "ps");
     fs::remove(base("pref.set"));
     EXPECT_EQ(press("ps.reset"), 0);
-    EXPECT_NE(messages().find("pref_set : Error!! KZfiles_read_set"), std::string::npos);
+    EXPECT_NE(messages().find("pref_set : Error!! " +
+                              file_fault("KZfiles_read_set", "settings", "設定", base("pref.set"), true)),
+              std::string::npos);
     EXPECT_NE(messages().find("pref_set : Error!! KZfunc_pref_set_r"), std::string::npos);
 }
 

@@ -57,7 +57,8 @@ TEST_F(AfterGeom, MissingOrDamagedGeometryIsReportedWithCountsZero) {
         else
             drop(".geom");
         EXPECT_EQ(open(base), std::vector<int>{0});
-        EXPECT_EQ(reports(), chain("read_after_geom", {"KZfiles_read_geom_after"}));
+        EXPECT_EQ(reports(), chain("read_after_geom", {file_fault("KZfiles_read_geom_after", "model", "モデル",
+                                                                  base + ".geom", !damaged)}));
         EXPECT_EQ(geti(std::string(damaged ? "rd" : "rm") + ".out_info.nnodes"), 0);
         set("file", "");
         run();

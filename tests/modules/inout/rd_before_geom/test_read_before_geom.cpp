@@ -67,8 +67,12 @@ TEST_F(BeforeGeom, MissingFilesAndShortNames) {
     kz_fixture::Options before_only;
     before_only.reconst = 0;
     const Case cases[] = {
-        {kz_fixture::Options(), ".geom", {"KZfiles_read_geom_before"}},
-        {before_only, ".mesh", {"KZfiles_read_mesh_baxis"}},
+        {kz_fixture::Options(),
+         ".geom",
+         {file_fault("KZfiles_read_geom_before", "model", "モデル", dir.file("c0.geom"), true)}},
+        {before_only,
+         ".mesh",
+         {file_fault("KZfiles_read_mesh_baxis", "surface mesh", "表面メッシュ", dir.file("c1.mesh"), true)}},
     };
     int k = 0;
     for (const Case& c : cases) {

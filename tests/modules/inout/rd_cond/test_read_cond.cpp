@@ -79,9 +79,10 @@ TEST_F(Steps, CondReportsAMissingSettingsOrLoadFile) {
         drop(ext);
         clear_records();
         EXPECT_EQ(open(base), std::vector<int>{0}) << ext;
-        EXPECT_EQ(reports(), chain("read_cond", {std::string(*ext == '.' && ext[1] == 's' ? "KZforms_read_set"
-                                                                                           : "KZfiles_read_forc"),
-                                                 "KZfunc_read_cond"}));
+        const bool set = std::string(ext) == ".set";
+        const std::string step = set ? file_fault("KZforms_read_set", "settings", "設定", base + ext, true)
+                                     : file_fault("KZfiles_read_forc", "load", "荷重", base + ext, true);
+        EXPECT_EQ(reports(), chain("read_cond", {step, "KZfunc_read_cond"}));
         EXPECT_EQ(geti("rc.out_info.nnodes"), 0);
     }
 }

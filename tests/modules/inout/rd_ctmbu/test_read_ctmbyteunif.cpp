@@ -122,7 +122,8 @@ TEST_F(ReadCtmbyteunif, InconsistentHeadersFail) {
     clear_records();
     std::remove(prj.file(".ctm").c_str());
     EXPECT_EQ(read(0), 0);
-    EXPECT_EQ(reports(), (Strings{module_error("read_ctmbyteunif", "KZforms_read_ctm_head"),
+    EXPECT_EQ(reports(), (Strings{module_error("read_ctmbyteunif",
+                                               file_fault("KZforms_read_ctm_head", "CT", "CT", prj.file(".ctm"), true)),
                                   module_error("read_ctmbyteunif", "KZfunc_read_ctmbyteunif")}));
 }
 

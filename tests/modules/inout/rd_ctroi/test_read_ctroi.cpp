@@ -171,9 +171,10 @@ TEST_F(ReadCtroi, ClearsAndReportsWhatFails) {
     std::remove(prj.file(".ctm").c_str());
     clear_records();
     EXPECT_EQ(read(1, 0, 0), 0);
-    EXPECT_EQ(reports(), (std::vector<std::string>{err("KZfiles_read_ctm"), err("KZfunc_read_ctroi")}));
+    const std::string no_ct = err(file_fault("KZfiles_read_ctm", "CT", "CT", prj.file(".ctm"), true));
+    EXPECT_EQ(reports(), (std::vector<std::string>{no_ct, err("KZfunc_read_ctroi")}));
     for (const auto& r : records)
-        if (r.text == err("KZfiles_read_ctm")) { EXPECT_EQ(r.flags, 96); }
+        if (r.text == no_ct) { EXPECT_EQ(r.flags, 96); }
 }
 
 TEST_F(ReadCtroi, FirstRoiRefusesACropBoxOutsideTheVolume) {

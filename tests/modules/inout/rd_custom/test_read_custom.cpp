@@ -75,16 +75,23 @@ TEST_F(Custom, ProjectsThatCannotServeSayWhy) {
 }
 
 TEST_F(Custom, MissingGeometryOrLoadFileIsAReportedFailure) {
-    const std::pair<const char*, const char*> cases[] = {{".geom", "KZfiles_read_geom_after_coordinates"},
-                                                         {".forc", "KZfiles_read_forc"}};
+    struct Case {
+        const char* ext;
+        const char* step;
+        const char* en;  // the file's kind
+        const char* ja;
+    };
+    const Case cases[] = {{".geom", "KZfiles_read_geom_after_coordinates", "model", "モデル"},
+                          {".forc", "KZfiles_read_forc", "load", "荷重"}};
     int k = 0;
-    for (auto [ext, step] : cases) {
+    for (auto [ext, reader, en, ja] : cases) {
         clear_records();
         const std::string base = write(kz_fixture::Options(), "lack" + std::to_string(k++));
         drop(ext);
         set("custom.nnodes", 5);
         EXPECT_EQ(open(base), std::vector<int>{0});
-        EXPECT_EQ(reports(), chain("read_custom", {step, "KZfunc_read_custom"}));
+        EXPECT_EQ(reports(),
+                  chain("read_custom", {file_fault(reader, en, ja, base + ext, true), "KZfunc_read_custom"}));
         EXPECT_EQ(geti("custom.nnodes"), 5) << "the outputs are not written after a failure";
         EXPECT_EQ(gets("custom.paiform_out.ptname"), "SYNTHETIC^PATIENT");
     }

@@ -53,5 +53,7 @@ TEST_F(ForcReader, LoadsWhenThereAreAnyAndTheRoiVolumeOnRequest) {
     clear_records();
     drop(".geom");
     EXPECT_EQ(open(base + ".sys"), std::vector<int>{0});
-    EXPECT_EQ(reports(), chain("read_forc", {"KZfiles_read_geom_after", "KZfunc_read_forc"}));
+    EXPECT_EQ(reports(),
+              chain("read_forc", {file_fault("KZfiles_read_geom_after", "model", "モデル", p.path(".geom"), true),
+                                  "KZfunc_read_forc"}));
 }

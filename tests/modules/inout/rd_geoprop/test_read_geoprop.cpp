@@ -66,11 +66,13 @@ TEST_F(Geoprop, MissingFilesAndShortNames) {
     struct Case {
         std::vector<const char*> drop;
         const char* step;
+        const char* en;  // the missing file's kind
+        const char* ja;
     };
     const Case cases[] = {
-        {{".mesh"}, "KZfiles_read_mesh_param"},
-        {{".geom"}, "KZfiles_read_geom_after"},
-        {{".prop", ".set"}, "KZforms_read_set"},
+        {{".mesh"}, "KZfiles_read_mesh_param", "surface mesh", "表面メッシュ"},
+        {{".geom"}, "KZfiles_read_geom_after", "model", "モデル"},
+        {{".prop", ".set"}, "KZforms_read_set", "settings", "設定"},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -78,6 +80,8 @@ TEST_F(Geoprop, MissingFilesAndShortNames) {
         for (const char* e : c.drop) drop(e);
         clear_records();
         EXPECT_EQ(open(b), std::vector<int>{0}) << c.step;
-        EXPECT_EQ(reports(), chain("read_geoprop", {c.step, "KZfunc_read_geoprop"}));
+        const std::string file = b + c.drop.back();
+        EXPECT_EQ(reports(),
+                  chain("read_geoprop", {file_fault(c.step, c.en, c.ja, file, true), "KZfunc_read_geoprop"}));
     }
 }

@@ -188,13 +188,14 @@ TEST_F(Info, AMissingSystemFileOrADamagedFlaggedFileIsReported) {
         const char* ext;
         bool drop;
         std::string step;  // @: the file's path
+        std::string step_ja;  // in Japanese; empty: as in English
     };
     const Case cases[] = {
-        {".sys", true, "system file @ cannot be opened"},
-        {".sys", false, "system file @ is cut short: 30 of its 88 bytes"},
-        {".ctm", false, "CT file @ is damaged or cut short"},
-        {".geom", false, "model file @ is damaged or cut short"},
-        {".cond", false, "condition file @ is damaged or cut short"},
+        {".sys", true, "system file @ cannot be opened", ""},
+        {".sys", false, "system file @ is cut short: 30 of its 88 bytes", ""},
+        {".ctm", false, "CT file @ is damaged or cut short", "CTファイル @ が壊れているか途中で切れています"},
+        {".geom", false, "model file @ is damaged or cut short", "モデルファイル @ が壊れているか途中で切れています"},
+        {".cond", false, "condition file @ is damaged or cut short", "条件ファイル @ が壊れているか途中で切れています"},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -205,7 +206,7 @@ TEST_F(Info, AMissingSystemFileOrADamagedFlaggedFileIsReported) {
         else
             damage(c.ext, 30);
         EXPECT_EQ(show(base), 0);
-        std::string step = c.step;
+        std::string step = KZlang_check_lang() || c.step_ja.empty() ? c.step : c.step_ja;
         step.replace(step.find('@'), 1, base + c.ext);
         EXPECT_EQ(reports(), chain("read_info", {step.c_str(), "KZfunc_read_info"}));
     }

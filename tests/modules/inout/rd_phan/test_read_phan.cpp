@@ -60,7 +60,8 @@ TEST_F(RoiFrame, PhantomReaderAndSlicePick) {
     std::filesystem::remove(p.path(".set"));
     set("ph.axis", 1);
     EXPECT_EQ(results(run()), std::vector<int>{0});
-    EXPECT_EQ(reports(), chain("read_phan", {"KZforms_read_set", "KZfunc_read_phan"}));
+    EXPECT_EQ(reports(), chain("read_phan", {file_fault("KZforms_read_set", "settings", "設定", p.path(".set"), true),
+                                             "KZfunc_read_phan"}));
     EXPECT_EQ(geti("ph.out_axis"), axis);
 }
 

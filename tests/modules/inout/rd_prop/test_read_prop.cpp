@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "forms/KZforms_cond.h"
 #include "forms/KZforms_forc.h"
@@ -36,7 +37,16 @@ TEST_F(PropReader, PropertiesAsCellDataOfTheModelAndAPropertyFileOfAnotherModelR
     ASSERT_TRUE(kz_fixture::write_project(other, dir.file("bar"), bar));
     std::filesystem::copy_file(dir.file("bar.prop"), p.path(".prop"), std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(open(base + ".sys"), std::vector<int>{0});
-    EXPECT_EQ(reports(), chain("read_prop", {"KZfiles_read_prop", "KZfunc_read_prop"}));
+    const auto n = [](int32_t v) { return std::to_string(v); };
+    const std::string other_model =
+        KZlang_check_lang()
+            ? "KZfiles_read_prop: property file " + p.path(".prop") + " is of another model: " + n(other.geom.a_nsolid) +
+                  " solids and " + n(other.geom.a_nshell) + " shells, the model has " + n(p.geom.a_nsolid) + " and " +
+                  n(p.geom.a_nshell)
+            : "KZfiles_read_prop: 材料特性ファイル " + p.path(".prop") + " は別のモデルのものです: ソリッド " +
+                  n(other.geom.a_nsolid) + "、シェル " + n(other.geom.a_nshell) + " (モデルはソリッド " +
+                  n(p.geom.a_nsolid) + "、シェル " + n(p.geom.a_nshell) + ")";
+    EXPECT_EQ(reports(), chain("read_prop", {other_model, "KZfunc_read_prop"}));
     EXPECT_EQ(geti("rp.out_info.nnodes"), 0);
     EXPECT_EQ(geti("rp.out.nnodes"), p.geom.a_nnodes);  // the model stays loaded
 
@@ -44,5 +54,7 @@ TEST_F(PropReader, PropertiesAsCellDataOfTheModelAndAPropertyFileOfAnotherModelR
     clear_records();
     drop(".prop");
     EXPECT_EQ(open(base), std::vector<int>{0});
-    EXPECT_EQ(reports(), chain("read_prop", {"KZfiles_read_prop", "KZfunc_read_prop"}));
+    EXPECT_EQ(reports(),
+              chain("read_prop", {file_fault("KZfiles_read_prop", "property", "材料特性", p.path(".prop"), true),
+                                  "KZfunc_read_prop"}));
 }

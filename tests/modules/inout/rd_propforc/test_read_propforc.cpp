@@ -43,6 +43,8 @@ TEST_F(Steps, PropforcGivesEveryCaseWithNodesTheDefaultHistoryAndTheFlagsOfItsTy
     // a missing load file is reported
     drop(".forc");
     EXPECT_EQ(open(p.base + ".sys"), std::vector<int>{0});
-    EXPECT_EQ(reports(), chain("read_propforc", {"KZfiles_read_forc", "KZfunc_read_propforc"}));
+    EXPECT_EQ(reports(),
+              chain("read_propforc",
+                    {file_fault("KZfiles_read_forc", "load", "荷重", p.base + ".forc", true), "KZfunc_read_propforc"}));
     EXPECT_EQ(geti("rpf.out_info.force_grp"), 0);
 }

@@ -61,5 +61,6 @@ TEST_F(Settings, AMissingFileIsReportedAnEmptyNameReadsNothing) {
     EXPECT_TRUE(reports().empty()) << messages();
     drop(".set");
     EXPECT_EQ(open(p.base), std::vector<int>{0});
-    EXPECT_EQ(reports(), chain("read_set", {"KZfiles_read_set", "KZfunc_read_set_r"}));
+    EXPECT_EQ(reports(), chain("read_set", {file_fault("KZfiles_read_set", "settings", "設定", p.base + ".set", true),
+                                            "KZfunc_read_set_r"}));
 }

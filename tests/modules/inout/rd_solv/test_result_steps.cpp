@@ -409,31 +409,52 @@ TEST_F(StepLoad, FailuresReportTheCalleeThenTheWorker) {
     auto rewrite_bdsp = [](kz_fixture::Project& p, kz_fixture::Results& r) {
         ASSERT_TRUE(kz_fixture::write_bdsp(p.path(".Bdsp"), r));
     };
+    const std::string at = dir.file("prj");  // the project's path without extension
+    auto missing = [&](const char* reader, const char* en, const char* ja, const char* ext) {
+        return file_fault(reader, en, ja, at + ext, true);
+    };
+    auto damaged = [&](const char* reader, const char* en, const char* ja, const char* ext) {
+        return file_fault(reader, en, ja, at + ext, false);
+    };
     const Case cases[] = {
-        {"no displacement file", [](auto& p, auto&) { std::filesystem::remove(p.path(".Bdsp")); },
-         {"KZfiles_read_step_bdsp"}, 7},
-        {"no condition file", [](auto& p, auto&) { std::filesystem::remove(p.path(".cond")); }, {"KZfiles_read_cond"}, 7},
-        {"no geometry file", [](auto& p, auto&) { std::filesystem::remove(p.path(".geom")); },
-         {"KZfiles_read_geom_after"}, 0},
+        {"no displacement file",
+         [](auto& p, auto&) { std::filesystem::remove(p.path(".Bdsp")); },
+         {missing("KZfiles_read_step_bdsp", "displacement result", "変位結果", ".Bdsp")},
+         7},
+        {"no condition file",
+         [](auto& p, auto&) { std::filesystem::remove(p.path(".cond")); },
+         {missing("KZfiles_read_cond", "condition", "条件", ".cond")},
+         7},
+        {"no geometry file",
+         [](auto& p, auto&) { std::filesystem::remove(p.path(".geom")); },
+         {missing("KZfiles_read_geom_after", "model", "モデル", ".geom")},
+         0},
         {"list node outside the model",
          [&](auto& p, auto& r) {
              r.steps[0].lnode[2][0] = r.nnodes + 1;
              rewrite_bdsp(p, r);
          },
-         {"KZfiles_read_step_bdsp"}, 7},
+         {damaged("KZfiles_read_step_bdsp", "displacement result", "変位結果", ".Bdsp")},
+         7},
         {"fewer displacements than nodes",
          [&](auto& p, auto& r) {
              r.steps[0].disp.resize(3 * (r.nnodes - 1));
              rewrite_bdsp(p, r);
          },
-         {"KZfiles_read_step_bdsp"}, 7},
+         {damaged("KZfiles_read_step_bdsp", "displacement result", "変位結果", ".Bdsp")},
+         7},
         {"stress file of another model",
          [](auto& p, auto& r) {
              r.nshell -= 1;
              ASSERT_TRUE(kz_fixture::write_bstr(p.path(".Bstr"), r));
          },
-         {"KZfiles_read_step_bstr"}, 7, 1},
-        {"no property file", [](auto& p, auto&) { std::filesystem::remove(p.path(".prop")); }, {"KZfiles_read_prop"}, 7},
+         {damaged("KZfiles_read_step_bstr", "stress result", "応力結果", ".Bstr")},
+         7,
+         1},
+        {"no property file",
+         [](auto& p, auto&) { std::filesystem::remove(p.path(".prop")); },
+         {missing("KZfiles_read_prop", "property", "材料特性", ".prop")},
+         7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

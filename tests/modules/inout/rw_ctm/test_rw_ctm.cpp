@@ -76,7 +76,8 @@ TEST_F(Ctm, SliceCountsMustAgree) {
     std::filesystem::remove(p.path(".ctm"));
     fire("visible");
     EXPECT_EQ(results(run()), std::vector<int>{0});
-    EXPECT_EQ(reports(), chain("rw_ctm", {"KZfiles_read_ctm_param", "KZfunc_rw_ctm_read"}));
+    EXPECT_EQ(reports(), chain("rw_ctm", {file_fault("KZfiles_read_ctm_param", "CT", "CT", p.path(".ctm"), true),
+                                          "KZfunc_rw_ctm_read"}));
 }
 
 TEST_F(Ctm, SpacingAndSlicesFromThePatientFile) {

@@ -142,7 +142,8 @@ TEST_F(Geomset, GeometryIsWrittenBeforeTheSettings) {
     std::filesystem::remove(p.path(".set"));
     go();
     EXPECT_EQ(results(run()), std::vector<int>{0});
-    EXPECT_EQ(reports(), chain("rw_geomset", {"KZforms_read_set", "KZfunc_rw_geomset"}));
+    EXPECT_EQ(reports(), chain("rw_geomset", {file_fault("KZforms_read_set", "settings", "設定", p.path(".set"), true),
+                                              "KZfunc_rw_geomset"}));
     EXPECT_EQ(bytes(p.path(".geom")), geom);
     // no trigger, no work
     clear_records();
@@ -291,7 +292,8 @@ TEST_F(Extend, FailuresAreReportedUnlessARefusalStands) {
     std::filesystem::remove(p.path(".set"));
     entries({});
     EXPECT_EQ(go(), 1);
-    EXPECT_EQ(reports(), chain("rw_geomsetextend", {"KZforms_read_set"}));
+    EXPECT_EQ(reports(),
+              chain("rw_geomsetextend", {file_fault("KZforms_read_set", "settings", "設定", p.path(".set"), true)}));
     EXPECT_EQ(geti("ext.end"), 0);
 }
 

@@ -43,7 +43,9 @@ TEST_F(Panels, PatientPanelReadsAndWritesByTrigger) {
     std::filesystem::remove(p.path(".pai"));
     fire("rp.visible");
     EXPECT_EQ(results(run()), std::vector<int>{0});
-    EXPECT_EQ(reports(), chain("rw_pai", {"KZfiles_read_pai", "KZfunc_rw_pai_r"}));
+    EXPECT_EQ(reports(),
+              chain("rw_pai", {file_fault("KZfiles_read_pai", "image information", "画像情報", p.path(".pai"), true),
+                               "KZfunc_rw_pai_r"}));
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ TEST_F(WritePropset, OnlyTheTriggerWritesAndFailuresAreReported) {
     EXPECT_EQ(geti("ps.end"), 0);
     std::remove(dir.file("prj.set").c_str());
     EXPECT_EQ(write(), 0);
-    EXPECT_EQ(reports(), (std::vector<std::string>{" write_propset : Error!! KZforms_read_set",
+    EXPECT_EQ(reports(), (std::vector<std::string>{module_error("write_propset", file_fault("KZforms_read_set", "settings",
+                                                                                        "設定", dir.file("prj.set"), true)),
                                                    " write_propset : Error!! KZfunc_write_propset"}));
     EXPECT_EQ(geti("ps.end"), 0);
 }

@@ -161,8 +161,10 @@ TEST_F(WriteForc, FailuresChangeNeitherFile) {
     clear_records();
     std::filesystem::remove(dir.file("vx_tmp.set"));
     EXPECT_EQ(trigger(), 0);
-    EXPECT_EQ(reports(), (std::vector<std::string>{module_error("write_forc", "KZforms_read_set"),
-                                                   module_error("write_forc", "KZfunc_write_forc")}));
+    EXPECT_EQ(reports(),
+              (std::vector<std::string>{module_error("write_forc", file_fault("KZforms_read_set", "settings", "設定",
+                                                                              dir.file("vx_tmp.set"), true)),
+                                        module_error("write_forc", "KZfunc_write_forc")}));
     EXPECT_FALSE(std::filesystem::exists(forc()));
     std::vector<std::string> left;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());

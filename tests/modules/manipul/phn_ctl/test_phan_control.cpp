@@ -110,8 +110,10 @@ TEST_F(PhanControl, ACalibrationBeyondTheGroupsLimitsIsRefused) {
     auto ran = run();
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0].result, 0);
-    EXPECT_EQ(reports(), (std::vector<std::string>{" phan_control : Error!! KZfiles_read_phan",
-                                                   " phan_control : Error!! KZfunc_phan_control_init"}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{
+                             module_error("phan_control", file_fault("KZfiles_read_phan", "phantom", "ファントム",
+                                                                     project_file(".phan"), false)),
+                             " phan_control : Error!! KZfunc_phan_control_init"}));
     EXPECT_EQ(geti(g("nslice")), 1);
 
     clear_records();

@@ -138,5 +138,7 @@ TEST_F(GraphExtract2, FilesThatDisagreeWithTheModelAreRefused) {
     drop(".prop");
     clear_records();
     EXPECT_EQ(execute(), 0);
-    EXPECT_EQ(reports(), chain("graph_extract2", {"KZforms_read_prop", "KZfunc_graph_extract2_type1"}));
+    EXPECT_EQ(reports(),
+              chain("graph_extract2", {file_fault("KZforms_read_prop", "property", "材料特性", p.path(".prop"), true),
+                                       "KZfunc_graph_extract2_type1"}));
 }

@@ -303,8 +303,10 @@ TEST_F(MesherRun, FailedOrStoppedRunLeavesTheSystemFileAndBadStartsAreRefused) {
     // without settings: refused before anything starts
     fs::remove(w("vx_tmp.set"));
     start();
-    EXPECT_EQ(reports(), (std::vector<std::string>{" external_mesher : Error!! KZforms_read_set",
-                                                   " external_mesher : Error!! KZfunc_external_mesh"}));
+    EXPECT_EQ(reports(),
+              (std::vector<std::string>{module_error("external_mesher", file_fault("KZforms_read_set", "settings",
+                                                                                   "設定", w("vx_tmp.set"), true)),
+                                        " external_mesher : Error!! KZfunc_external_mesh"}));
     EXPECT_EQ(job(), nullptr);
 }
 

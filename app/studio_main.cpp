@@ -556,7 +556,10 @@ std::string report_text(const std::string& message) {
 // The extension of the project file that a reader's report names by its failed call: the readers of the project
 // files are named after the kind they read ("KZfiles_read_geom_after", "KZforms_count_bstr"). Empty when the
 // call reads no project file.
-std::string file_of_call(const std::string& call) {
+std::string file_of_call(const std::string& report) {
+    // the call's name, before the words on the file that a report may give after it ("KZfiles_read_forc: load
+    // file ... cannot be opened")
+    const std::string call = report.substr(0, report.find_first_of(": "));
     static const struct {
         const char* kind;
         const char* ext;

@@ -128,23 +128,6 @@ std::vector<int> outer_faces(const std::vector<int>& tets) {
     return tri;
 }
 
-// The bone's surface as the selection modules take it: every node of the model (so that a surface node's number is
-// the model's), the outer faces as triangles, one mark a node.
-bool fill_surface(OMobj_id f, const std::vector<float>& xyz, const std::vector<int>& tri) {
-    const int n = static_cast<int>(xyz.size() / 3);
-    std::vector<unsigned char> marks(static_cast<size_t>(n), 1);
-    std::vector<float> c = xyz;
-    std::vector<int> conn = tri;
-    OMobj_id cs;
-    return FLDset_nnodes(f, n) == 1 && FLDset_nspace(f, 3) == 1 &&
-           FLDset_coord(f, c.data(), static_cast<xp_long>(c.size()), OM_SET_ARRAY_COPY) == 1 &&
-           FLDset_ncell_sets(f, 0) == 1 && FLDadd_cell_set(f, "Tri") == 1 && FLDget_cell_set(f, 0, &cs) == 1 &&
-           FLDset_ncells(cs, static_cast<xp_long>(conn.size() / 3)) == 1 &&
-           FLDset_node_connect(cs, conn.data(), static_cast<xp_long>(conn.size()), OM_SET_ARRAY_COPY) == 1 &&
-           FLDset_node_data_ncomp(f, 1) == 1 && FLDset_node_data_comp(f, 0, 1, "", "") == 1 &&
-           FLDset_node_data(f, 0, reinterpret_cast<char*>(marks.data()), DTYPE_BYTE, n, OM_SET_ARRAY_COPY) == 1;
-}
-
 // The node numbers a selection holds.
 std::vector<int> selected(const std::string& module) {
     std::vector<int> nodes;
@@ -364,7 +347,10 @@ int loads(const std::string& base, const std::string& network_text, const std::s
         }
     std::printf("analysis model: %d nodes, %d solids; the bone's surface: %zu triangles spanning %s\n", info[8],
                 info[10], tri.size() / 3, box_text(span).c_str());
-    if (!fill_surface(at("surface"), xyz, tri)) return refuse("cannot fill the network's surface field");
+    // the bone's surface as the selection modules take it: every node of the model (so that a surface node's number
+    // is the model's), the outer faces as triangles
+    if (!sample_road::fill_marked_triangles(at("surface"), xyz, tri))
+        return refuse("cannot fill the network's surface field");
     kz::kit::run_until_idle();
     const std::string where = " (the bone's surface spans " + box_text(span) + "): set " ;
 

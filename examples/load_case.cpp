@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arr.h"
@@ -18,6 +19,7 @@
 #include "studio.h"
 #include "vacs/KZvacs.h"
 #include "driver_help.h"
+#include "sample_road.h"
 
 namespace {
 
@@ -37,16 +39,7 @@ bool fill_shell(OMobj_id f) {
             const int a = j + kNy * k, b = a + 1, c = a + kNy, d = c + 1;
             tri.insert(tri.end(), {a, c, d, a, b, d});
         }
-    const int n = kNy * kNz;
-    std::vector<unsigned char> marks(static_cast<size_t>(n), 1);
-    OMobj_id cs;
-    return FLDset_nnodes(f, n) == 1 && FLDset_nspace(f, 3) == 1 &&
-           FLDset_coord(f, xyz.data(), static_cast<xp_long>(xyz.size()), OM_SET_ARRAY_COPY) == 1 &&
-           FLDset_ncell_sets(f, 0) == 1 && FLDadd_cell_set(f, "Tri") == 1 && FLDget_cell_set(f, 0, &cs) == 1 &&
-           FLDset_ncells(cs, static_cast<xp_long>(tri.size() / 3)) == 1 &&
-           FLDset_node_connect(cs, tri.data(), static_cast<xp_long>(tri.size()), OM_SET_ARRAY_COPY) == 1 &&
-           FLDset_node_data_ncomp(f, 1) == 1 && FLDset_node_data_comp(f, 0, 1, "", "") == 1 &&
-           FLDset_node_data(f, 0, reinterpret_cast<char*>(marks.data()), DTYPE_BYTE, n, OM_SET_ARRAY_COPY) == 1;
+    return sample_road::fill_marked_triangles(f, std::move(xyz), std::move(tri));
 }
 
 bool set_floats(const char* path, std::vector<float> v) {

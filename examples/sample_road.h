@@ -19,6 +19,8 @@
 #include "fld.h"
 #include "forms/KZforms.h"
 #include "forms/KZforms_after.h"
+#include "forms/KZforms_cond.h"
+#include "forms/KZforms_forc.h"
 #include "forms/KZforms_roi.h"
 #include "kit.h"
 #include "registry.h"
@@ -321,6 +323,21 @@ inline bool field_mesh(OMobj_id field, std::vector<float>& xyz, std::vector<int>
     tets.assign(conn, conn + n);
     ARRfree(conn);
     return true;
+}
+
+// A selection modules' input field: the nodes at xyz, the triangles tri as its one cell set ("Tri"), one byte mark
+// a node.
+inline bool fill_marked_triangles(OMobj_id f, std::vector<float> xyz, std::vector<int> tri) {
+    const int n = static_cast<int>(xyz.size() / 3);
+    std::vector<unsigned char> marks(static_cast<size_t>(n), 1);
+    OMobj_id cs;
+    return FLDset_nnodes(f, n) == 1 && FLDset_nspace(f, 3) == 1 &&
+           FLDset_coord(f, xyz.data(), static_cast<xp_long>(xyz.size()), OM_SET_ARRAY_COPY) == 1 &&
+           FLDset_ncell_sets(f, 0) == 1 && FLDadd_cell_set(f, "Tri") == 1 && FLDget_cell_set(f, 0, &cs) == 1 &&
+           FLDset_ncells(cs, static_cast<xp_long>(tri.size() / 3)) == 1 &&
+           FLDset_node_connect(cs, tri.data(), static_cast<xp_long>(tri.size()), OM_SET_ARRAY_COPY) == 1 &&
+           FLDset_node_data_ncomp(f, 1) == 1 && FLDset_node_data_comp(f, 0, 1, "", "") == 1 &&
+           FLDset_node_data(f, 0, reinterpret_cast<char*>(marks.data()), DTYPE_BYTE, n, OM_SET_ARRAY_COPY) == 1;
 }
 
 }  // namespace sample_road

@@ -3,6 +3,7 @@
 // kz::io_point) and the child is killed at a chosen one. The folder is put back to its old state before every run.
 #pragma once
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -66,10 +68,26 @@ struct Run {
     long points = 0;      // points passed (a run to the end only)
 };
 
-// Runs job in a child process: to its end when kill_at is 0, else killed at that point of the write path.
-inline Run run_child(const std::function<bool()>& job, long kill_at) {
+// One child of run_child(): how it ended, or hung when it had not ended after the time given.
+struct Child {
+    bool hung = false;
+    int status = 0;
+    long points = -1;  // as the child wrote them at its end, -1 when it did not get there
+    std::string state;  // a hung child's state and where it waits, from /proc
+};
+
+inline Child fork_child(const std::function<bool()>& job, long kill_at, int seconds) {
     int fds[2];
-    if (pipe(fds) != 0) return {};
+    Child c;
+    if (pipe(fds) != 0) {
+        c.hung = true;
+        c.state = "no pipe";
+        return c;
+    }
+    // The library closes the descriptors of replaced files on a thread of its own. A child made by fork() keeps
+    // whatever lock that thread held at the moment (the sanitizers' allocator ones included, which take no part in
+    // fork), so the thread is let finish first: it is then parked on its own condition, holding nothing.
+    kz::wait_for_closes();
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -82,19 +100,50 @@ inline Run run_child(const std::function<bool()>& job, long kill_at) {
         _exit(ok ? 0 : 1);
     }
     close(fds[1]);
-    Run r;
     if (pid < 0) {
         close(fds[0]);
+        c.hung = true;
+        c.state = "no fork";
+        return c;
+    }
+    // the child's end (its count, or the pipe closed by its death), or the time given run out
+    pollfd p{fds[0], POLLIN, 0};
+    int ready;
+    do ready = poll(&p, 1, seconds * 1000);
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+        c.hung = true;
+        c.state = kz_test::read_text("/proc/" + std::to_string(pid) + "/stat");
+        const std::string wchan = kz_test::read_text("/proc/" + std::to_string(pid) + "/wchan");
+        c.state = c.state.substr(0, 80) + " wchan " + wchan;
+        kill(pid, SIGKILL);
+    } else {
+        long n = 0;
+        if (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) c.points = n;
+    }
+    close(fds[0]);
+    waitpid(pid, &c.status, 0);
+    return c;
+}
+
+// Runs job in a child process: to its end when kill_at is 0, else killed at that point of the write path. A run
+// takes milliseconds; one that has not ended in a minute is taken to be stuck on a lock that fork() left held in
+// it: it is said on the error stream and run once more. A job that hangs of itself hangs again, a fault.
+inline Run run_child(const std::function<bool()>& job, long kill_at) {
+    Run r;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Child c = fork_child(job, kill_at, 60);
+        if (c.hung) {
+            std::fprintf(stderr, "kill harness: the child run to point %ld hung (%s)%s\n", kill_at, c.state.c_str(),
+                         attempt == 0 ? ", running it again" : "");
+            continue;
+        }
+        r.points = c.points < 0 ? 0 : c.points;
+        r.killed = WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGKILL;
+        r.ok = WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
         return r;
     }
-    long n = 0;
-    if (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) r.points = n;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return r;
+    return r;  // hung twice: neither killed nor ok, which every caller takes as a fault
 }
 
 // Where to kill a run that passes total points: every point when there are few, else budget of them: the last

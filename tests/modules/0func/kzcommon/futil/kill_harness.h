@@ -68,20 +68,19 @@ struct Run {
     long points = 0;      // points passed (a run to the end only)
 };
 
-// One child of run_child(): how it ended, or hung when it had not ended after the time given.
+// One child of run_child(): how it ended, or why it did not (it could not be started, or it had not ended after
+// the time given).
 struct Child {
-    bool hung = false;
+    std::string trouble;  // empty when the child ended
     int status = 0;
-    long points = -1;  // as the child wrote them at its end, -1 when it did not get there
-    std::string state;  // a hung child's state and where it waits, from /proc
+    long points = 0;  // as the child wrote them at its end
 };
 
 inline Child fork_child(const std::function<bool()>& job, long kill_at, int seconds) {
     int fds[2];
     Child c;
     if (pipe(fds) != 0) {
-        c.hung = true;
-        c.state = "no pipe";
+        c.trouble = "could not start: no pipe";
         return c;
     }
     // The library closes the descriptors of replaced files on a thread of its own. A child made by fork() keeps
@@ -102,8 +101,7 @@ inline Child fork_child(const std::function<bool()>& job, long kill_at, int seco
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
-        c.hung = true;
-        c.state = "no fork";
+        c.trouble = "could not start: no fork";
         return c;
     }
     // the child's end (its count, or the pipe closed by its death), or the time given run out
@@ -112,14 +110,12 @@ inline Child fork_child(const std::function<bool()>& job, long kill_at, int seco
     do ready = poll(&p, 1, seconds * 1000);
     while (ready < 0 && errno == EINTR);
     if (ready <= 0) {
-        c.hung = true;
-        c.state = kz_test::read_text("/proc/" + std::to_string(pid) + "/stat");
-        const std::string wchan = kz_test::read_text("/proc/" + std::to_string(pid) + "/wchan");
-        c.state = c.state.substr(0, 80) + " wchan " + wchan;
+        const std::string proc = "/proc/" + std::to_string(pid);
+        c.trouble = "hung (" + kz_test::read_text(proc + "/stat").substr(0, 80) + " wchan " +
+                    kz_test::read_text(proc + "/wchan") + ")";
         kill(pid, SIGKILL);
-    } else {
-        long n = 0;
-        if (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) c.points = n;
+    } else if (read(fds[0], &c.points, sizeof c.points) != static_cast<ssize_t>(sizeof c.points)) {
+        c.points = 0;
     }
     close(fds[0]);
     waitpid(pid, &c.status, 0);
@@ -133,17 +129,17 @@ inline Run run_child(const std::function<bool()>& job, long kill_at) {
     Run r;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Child c = fork_child(job, kill_at, 60);
-        if (c.hung) {
-            std::fprintf(stderr, "kill harness: the child run to point %ld hung (%s)%s\n", kill_at, c.state.c_str(),
+        if (!c.trouble.empty()) {
+            std::fprintf(stderr, "kill harness: the child run to point %ld %s%s\n", kill_at, c.trouble.c_str(),
                          attempt == 0 ? ", running it again" : "");
             continue;
         }
-        r.points = c.points < 0 ? 0 : c.points;
+        r.points = c.points;
         r.killed = WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGKILL;
         r.ok = WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
         return r;
     }
-    return r;  // hung twice: neither killed nor ok, which every caller takes as a fault
+    return r;  // not run to an end twice: neither killed nor ok, which every caller takes as a fault
 }
 
 // Where to kill a run that passes total points: every point when there are few, else budget of them: the last

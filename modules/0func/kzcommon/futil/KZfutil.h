@@ -216,12 +216,16 @@ long temp_owner(const std::string& name);
 // ended; how many.
 int remove_dead_temps(const std::string& dir, const std::string& prefix);
 // A folder a process makes for itself in a place others share (TMPDIR): "<dir>/<prefix><pid>.<6 characters>",
-// made new (mode 0700) and named in `made`. false with errno set when it cannot be made.
+// made new (mode 0700) and named in `made`, with a lock in it that the process holds for as long as it lives
+// (the file ".owner.lock"; closed once the folder is removed). false with errno set when it cannot be made.
 bool make_owned_folder(const std::string& dir, const std::string& prefix, std::string& made);
-// Removes, with what they hold, the folders in dir that make_owned_folder named with prefix and whose maker, a
-// process of this host, has ended (gone, or a zombie its parent has not reaped yet): what a run killed outright
-// left behind. Only folders of this user, never what a link leads to. How many; each one's path and the number of
-// files and folders it held into *removed when given.
+// Removes, with what they hold, the folders in dir that make_owned_folder named with prefix and whose maker has
+// ended: what a run killed outright left behind. A maker has ended when its folder's lock can be taken (also where
+// its process number means another process: a run in another container or host sharing the place); a folder
+// without a lock by its maker's process of this host (gone, or a zombie its parent has not reaped yet). Only
+// folders of this user on the place's own file system and mount; each walked from the folder above it, never
+// through a link, and a folder mounted inside it is left, with the folders that hold it. How many were removed
+// whole; each one's path and the number of files and folders it held into *removed when given.
 int remove_dead_folders(const std::string& dir, const std::string& prefix,
                         std::vector<std::pair<std::string, std::uintmax_t>>* removed = nullptr);
 // KZfutil_project_replace as one step for the project at dst: the staged files synced, a journal

@@ -13,8 +13,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -151,14 +153,41 @@ int remove_dead_temps(const std::string& dir, const std::string& prefix) {
     return removed;
 }
 
-bool make_owned_folder(const std::string& dir, const std::string& prefix, std::string& made) {
-    std::string t = (dir.empty() ? std::string(".") : dir) + "/" + prefix + std::to_string(getpid()) + ".XXXXXX";
-    if (!mkdtemp(t.data())) return false;
-    made = std::move(t);
-    return true;
+namespace {
+
+// The lock inside each folder make_owned_folder makes, held by its maker for as long as it lives.
+constexpr const char* kOwnerLock = ".owner.lock";
+
+// This process's locks on its folders; a lock whose folder its maker removed (the file gone with it) is closed
+// when the next folder is made.
+std::mutex g_owner_locks_mutex;
+std::vector<int>& owner_locks() {
+    static auto* fds = new std::vector<int>;
+    return *fds;
 }
 
-namespace {
+void close_locks_of_removed_folders() {
+    std::vector<int>& fds = owner_locks();
+    std::erase_if(fds, [](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return false;
+        ::close(fd);
+        return true;
+    });
+}
+
+// The mount a file lies on (0 where the system does not tell): a folder mounted from the same file system has the
+// same device but not the same mount.
+std::uint64_t mount_of(int fd) {
+#ifdef STATX_MNT_ID
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID))
+        return sx.stx_mnt_id;
+#else
+    (void)fd;
+#endif
+    return 0;
+}
 
 // Whether the process pid has ended: gone, or a zombie its parent has not reaped yet.
 bool process_ended(long pid) {
@@ -173,36 +202,174 @@ bool process_ended(long pid) {
     return p != std::string::npos && p + 2 < s.size() && s[p + 2] == 'Z';
 }
 
+// The names in the folder open as fd, but "." and "..". false when it cannot be read.
+bool names_in(int fd, std::vector<std::string>& names) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return false;
+    DIR* d = ::fdopendir(own);
+    if (!d) {
+        ::close(own);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    const bool whole = errno == 0;
+    ::closedir(d);
+    return whole;
+}
+
+// The folder open as fd at the place of the folder stat `where` (device and mount) emptied, every step taken from
+// the folder above it: links removed, never followed; folders of another device or mount (and so what holds
+// them) left, as is `keep` in the folder itself. Whether it is empty now (but `keep`); the number of files and
+// folders removed added to *count.
+bool empty_folder(int fd, dev_t dev, std::uint64_t mount, const char* keep, std::uintmax_t* count) {
+    struct Level {
+        int fd;
+        std::string name;  // in the folder above
+        std::vector<std::string> names;
+        std::size_t next = 0;
+    };
+    bool whole = true;
+    std::vector<Level> levels(1);
+    levels[0].fd = fd;
+    if (!names_in(fd, levels[0].names)) return false;
+    std::erase(levels[0].names, std::string(keep));
+    while (!levels.empty()) {
+        Level& at = levels.back();
+        if (at.next == at.names.size()) {
+            const Level done = std::move(at);
+            levels.pop_back();
+            if (levels.empty()) break;
+            ::close(done.fd);
+            if (::unlinkat(levels.back().fd, done.name.c_str(), AT_REMOVEDIR) == 0)
+                ++*count;
+            else
+                whole = false;
+            continue;
+        }
+        const std::string name = at.names[at.next++];
+        struct stat st {};
+        if (::fstatat(at.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) whole = false;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            if (::unlinkat(at.fd, name.c_str(), 0) == 0)
+                ++*count;
+            else if (errno != ENOENT)
+                whole = false;
+            continue;
+        }
+        const int sub = ::openat(at.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat sst {};
+        Level next;
+        next.fd = sub;
+        next.name = name;
+        if (sub < 0 || ::fstat(sub, &sst) != 0 || sst.st_dev != dev || sst.st_ino != st.st_ino ||
+            mount_of(sub) != mount || !names_in(sub, next.names)) {
+            if (sub >= 0) ::close(sub);
+            whole = false;
+            continue;
+        }
+        levels.push_back(std::move(next));
+    }
+    return whole;
+}
+
 }  // namespace
+
+bool make_owned_folder(const std::string& dir, const std::string& prefix, std::string& made) {
+    const std::lock_guard<std::mutex> lk(g_owner_locks_mutex);
+    close_locks_of_removed_folders();
+    for (int attempt = 0;; ++attempt) {
+        std::string t = (dir.empty() ? std::string(".") : dir) + "/" + prefix + std::to_string(getpid()) + ".XXXXXX";
+        if (!mkdtemp(t.data())) return false;
+        // the lock taken at once: a sweep takes a folder for dead only once it can take its lock
+        const int fd = ::open(t.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        const int lock = ::openat(fd, kOwnerLock, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lock < 0) {
+            const int e = errno;
+            ::close(fd);
+            ::rmdir(t.c_str());
+            errno = e;
+            return false;
+        }
+        const bool locked = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+        if (!locked && errno != EWOULDBLOCK) {
+            // a file system without locks: the folder is known by its maker's process alone, as one without a lock
+            ::unlinkat(fd, kOwnerLock, 0);
+            ::close(lock);
+            ::close(fd);
+            made = std::move(t);
+            return true;
+        }
+        // a sweep that took the new folder for dead before its lock (the maker's process unknown to it): made again
+        struct stat ls {}, ds {}, now {};
+        const bool held = locked && ::fstat(lock, &ls) == 0 && ls.st_nlink > 0 &&
+                          ::fstat(fd, &ds) == 0 && ds.st_nlink > 0 && ::lstat(t.c_str(), &now) == 0 &&
+                          now.st_ino == ds.st_ino && now.st_dev == ds.st_dev;
+        ::close(fd);
+        if (held) {
+            owner_locks().push_back(lock);
+            made = std::move(t);
+            return true;
+        }
+        ::close(lock);
+        if (attempt == 10) {
+            errno = EBUSY;
+            return false;
+        }
+    }
+}
 
 int remove_dead_folders(const std::string& dir, const std::string& prefix,
                         std::vector<std::pair<std::string, std::uintmax_t>>* removed_folders) {
+    if (prefix.empty()) return 0;
+    const std::string place = dir.empty() ? std::string(".") : dir;
+    const int pfd = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (pfd < 0) return 0;
+    struct stat pst {};
+    std::vector<std::string> names;
+    if (::fstat(pfd, &pst) != 0 || !names_in(pfd, names)) {
+        ::close(pfd);
+        return 0;
+    }
+    const std::uint64_t mount = mount_of(pfd);
     int removed = 0;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return 0;
-    std::vector<std::string> dead;
-    while (const dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (prefix.empty() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    for (const std::string& name : names) {
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
         // "<pid>." and the rest of the name
         long pid = 0;
         std::size_t at = prefix.size();
         for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 100000000; ++at)
             pid = pid * 10 + (name[at] - '0');
         if (at == prefix.size() || at + 1 >= name.size() || name[at] != '.') continue;
-        if (pid <= 0 || pid == static_cast<long>(getpid()) || !process_ended(pid)) continue;
-        dead.push_back((dir.empty() ? std::string(".") : dir) + "/" + name);
-    }
-    closedir(d);
-    for (const std::string& path : dead) {
+        if (pid <= 0 || pid == static_cast<long>(getpid())) continue;
+        // a folder of this user on this file system, never what a link leads to or a folder mounted here
+        const int fd = ::openat(pfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
         struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
-        std::error_code ec;
-        const std::uintmax_t n = std::filesystem::remove_all(path, ec);
-        if (ec) continue;
-        ++removed;
-        if (removed_folders) removed_folders->emplace_back(path, n > 0 ? n - 1 : 0);
+        if (::fstat(fd, &st) != 0 || st.st_uid != geteuid() || st.st_dev != pst.st_dev || mount_of(fd) != mount) {
+            ::close(fd);
+            continue;
+        }
+        // its maker has ended when its lock can be taken (whatever the process number means here: the maker may
+        // run where the numbers are others'); a folder without a lock, by its maker's process
+        const int lock = ::openat(fd, kOwnerLock, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const bool dead = lock >= 0 ? ::flock(lock, LOCK_EX | LOCK_NB) == 0
+                                    : errno == ENOENT && process_ended(pid);
+        std::uintmax_t count = 0;
+        if (dead && empty_folder(fd, st.st_dev, mount, kOwnerLock, &count) &&
+            (lock < 0 || ::unlinkat(fd, kOwnerLock, 0) == 0) && ::unlinkat(pfd, name.c_str(), AT_REMOVEDIR) == 0) {
+            ++removed;
+            if (removed_folders) removed_folders->emplace_back(place + "/" + name, count);
+        }
+        if (lock >= 0) ::close(lock);
+        ::close(fd);
     }
+    ::close(pfd);
     return removed;
 }
 

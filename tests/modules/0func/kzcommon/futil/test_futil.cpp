@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -395,4 +397,169 @@ TEST(FutilTemps, OneNamingRuleAndTheCleanUpThatKnowsIt) {
                                      "other.sys.tmp" + dead + ".0.1"};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(left, want);
+}
+
+namespace {
+
+// A run in a child process that makes its own folder in place with prefix "run-" (a file in it) and tells its
+// path; it ends at once, or lives until the write end `until_write` of the pipe `until` is closed.
+struct FolderRun {
+    pid_t pid = -1;
+    std::string folder;
+};
+FolderRun folder_run(const std::string& place, int until = -1, int until_write = -1) {
+    int tell[2];
+    if (pipe(tell) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(tell[0]);
+        if (until_write >= 0) close(until_write);
+        std::string made;
+        if (!kz::make_owned_folder(place, "run-", made)) _exit(1);
+        std::ofstream(made + "/work.tmp") << "work";
+        made += '\n';
+        if (write(tell[1], made.data(), made.size()) != static_cast<ssize_t>(made.size())) _exit(1);
+        char c;
+        if (until >= 0) while (read(until, &c, 1) > 0) {
+            }
+        _exit(0);
+    }
+    close(tell[1]);
+    FolderRun r{pid, ""};
+    char c;
+    while (read(tell[0], &c, 1) == 1 && c != '\n') r.folder += c;
+    close(tell[0]);
+    return r;
+}
+
+// Waits until the process has ended without reaping it: a zombie.
+bool ended_unreaped(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0;
+}
+
+}  // namespace
+
+// A sweep takes a folder for dead only where its maker cannot be alive: its lock free (a maker reaped, or ended
+// and not yet reaped), or, without a lock, its process gone; a live maker keeps its folder whatever its process
+// number means here (a run of another container), and another user's folder stays.
+TEST(FutilFolders, ASweepRemovesTheFoldersOfRunsThatCannotBeAlive) {
+    kz_test::TempDir d;
+    const std::string place = d.path();
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string gone_pid = std::to_string(gone);
+
+    FolderRun reaped = folder_run(place);
+    ASSERT_EQ(waitpid(reaped.pid, nullptr, 0), reaped.pid);
+    FolderRun zombie = folder_run(place);
+    // a maker ended before its lock was made, not yet reaped: known by its process alone
+    const pid_t bare = fork();
+    if (bare == 0) _exit(0);
+    const std::string bare_folder = place + "/run-" + std::to_string(bare) + ".abc123";
+    fs::create_directories(bare_folder + "/deeper");
+    std::ofstream(bare_folder + "/deeper/left") << "left";
+    ASSERT_TRUE(ended_unreaped(zombie.pid));
+    ASSERT_TRUE(ended_unreaped(bare));
+    // a live run whose number is that of an ended process here: a run of another process numbering
+    int live_end[2];
+    ASSERT_EQ(pipe(live_end), 0);
+    FolderRun live = folder_run(place, live_end[0], live_end[1]);
+    close(live_end[0]);
+    const std::string elsewhere = place + "/run-" + gone_pid + ".liv123";
+    ASSERT_EQ(rename(live.folder.c_str(), elsewhere.c_str()), 0);
+    // another user's folder of an ended process
+    const std::string others = place + "/run-" + gone_pid + ".oth123";
+    fs::create_directories(others);
+    std::ofstream(others + "/theirs") << "theirs";
+    const bool chowned = chown(others.c_str(), 54321, 54321) == 0;
+
+    const struct {
+        const char* what;
+        std::string folder;
+        bool removed;
+    } cases[] = {
+        {"a reaped run's", reaped.folder, true},
+        {"an ended run's not yet reaped", zombie.folder, true},
+        {"an ended run's without a lock, not yet reaped", bare_folder, true},
+        {"a live run's of another numbering", elsewhere, false},
+        {"another user's", others, !chowned},
+    };
+    std::vector<std::pair<std::string, std::uintmax_t>> removed;
+    EXPECT_EQ(kz::remove_dead_folders(place, "run-", &removed), chowned ? 3 : 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.folder.empty());
+        EXPECT_EQ(fs::exists(c.folder), !c.removed);
+    }
+    std::sort(removed.begin(), removed.end());
+    EXPECT_NE(std::find(removed.begin(), removed.end(), std::make_pair(reaped.folder, std::uintmax_t{1})),
+              removed.end());
+    EXPECT_NE(std::find(removed.begin(), removed.end(), std::make_pair(bare_folder, std::uintmax_t{2})), removed.end());
+    EXPECT_TRUE(fs::exists(elsewhere + "/work.tmp"));
+    close(live_end[1]);
+    for (pid_t p : {zombie.pid, bare, live.pid}) waitpid(p, nullptr, 0);
+    // the live run ended, its folder goes
+    EXPECT_EQ(kz::remove_dead_folders(place, "run-"), 1);
+    EXPECT_FALSE(fs::exists(elsewhere));
+}
+
+// A sweep never leaves the place's file system and mount: a folder mounted inside a dead run's folder (bound from
+// the same file system, or another one) keeps what it holds, and the dead folder stays with it.
+TEST(FutilFolders, ASweepLeavesWhatIsMountedInADeadRunsFolder) {
+    kz_test::TempDir d;
+    const std::string place = d.file("tmp"), outside = d.file("outside");
+    fs::create_directories(place);
+    fs::create_directories(outside);
+    std::ofstream(outside + "/kept") << "kept";
+    FolderRun dead = folder_run(place);
+    ASSERT_EQ(waitpid(dead.pid, nullptr, 0), dead.pid);
+    ASSERT_FALSE(dead.folder.empty());
+    fs::create_directories(dead.folder + "/mounted");
+    for (const char* how : {"bind", "tmpfs"}) {
+        SCOPED_TRACE(how);
+        // in a mount namespace of its own: the mount ends with the child
+        const pid_t child = fork();
+        if (child == 0) {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+            const std::string at = dead.folder + "/mounted";
+            if (std::strcmp(how, "bind") == 0 ? mount(outside.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0
+                                              : mount("none", at.c_str(), "tmpfs", 0, nullptr) != 0 ||
+                                                    !(std::ofstream(at + "/kept") << "kept"))
+                _exit(77);
+            const int removed = kz::remove_dead_folders(place, "run-");
+            const bool kept = fs::exists(at + "/kept") && fs::exists(dead.folder);
+            _exit(removed == 0 && kept ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mounts here";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the sweep went into the mount or took the folder that holds it";
+    }
+    EXPECT_TRUE(fs::exists(outside + "/kept"));
+    // the mount gone, the dead folder goes
+    EXPECT_EQ(kz::remove_dead_folders(place, "run-"), 1);
+    EXPECT_FALSE(fs::exists(dead.folder));
+}
+
+// The locks of a run's own folders end with the folders: a run that makes and removes many holds no more files
+// open.
+TEST(FutilFolders, TheLockOfARemovedFolderIsLetGo) {
+    kz_test::TempDir d;
+    auto open_files = [] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator("/proc/self/fd")) n += e.path().filename() != "." ? 1 : 0;
+        return n;
+    };
+    std::string made;
+    ASSERT_TRUE(kz::make_owned_folder(d.path(), "run-", made));
+    fs::remove_all(made);
+    const int before = open_files();
+    for (int k = 0; k < 20; ++k) {
+        ASSERT_TRUE(kz::make_owned_folder(d.path(), "run-", made));
+        fs::remove_all(made);
+    }
+    EXPECT_LE(open_files(), before + 1);
 }

@@ -79,6 +79,11 @@ protected:
         for (int i = 0; i < 2000 && !outside_test::pid_gone(j->process.pid()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // The same for a fake whose job may be gone already: one that ends at once can have its end read, and be reaped,
+    // while it is started.
+    void wait_ended() {
+        if (job()) wait_exit();
+    }
 
     kz_test::TempDir root;
     std::string work, bin, inst, module;

@@ -85,7 +85,6 @@ TEST_F(DicomInterfaceRun, OutputIsReadAsItComesAndTheEndAtOnce) {
     program("scanlink.exe", progress + "print ##$$ExIf end 0\n");
     ASSERT_GT(progress.size(), 8000u);
     start();
-    ASSERT_NE(job(), nullptr) << messages();
     until_ended();
     EXPECT_EQ(job(), nullptr);
     EXPECT_EQ(kz::kit::ev_now_ms(), 0);  // no tick was needed
@@ -140,10 +139,9 @@ TEST_F(DicomInterfaceRun, WhatAKilledRunLeftIsFinishedBeforeTheNextStarts) {
     ASSERT_TRUE(kz::write_save_journal(w("vx_tmp.journal"), {step}));
     program("scanlink.exe", "print ##$$ExIf end -3\n");
     start();
-    ASSERT_NE(job(), nullptr) << messages();
     EXPECT_EQ(kz_test::read_text(w("vx_tmp.ctm")), "the new CT volume");
     for (const std::string& gone : {staged, stray, w("vx_tmp.journal")}) EXPECT_FALSE(fs::exists(gone)) << gone;
-    wait_exit();
+    wait_ended();
     for (int t = 0; t < 3 && job(); ++t) advance(1000);
 }
 
@@ -168,8 +166,9 @@ TEST_F(DicomInterfaceRun, FailuresStopsAndRefusals) {
         fs::remove(w("p1"));
         clear_records();
         start();
-        ASSERT_NE(job(), nullptr) << messages();
         if (c.stop) {
+            // a program that waits: its job stays until it is stopped
+            ASSERT_NE(job(), nullptr) << messages();
             wait_file(w("p1"));
             const pid_t pid = job()->process.pid();
             set("dicom_if.interupt", 1);
@@ -177,7 +176,7 @@ TEST_F(DicomInterfaceRun, FailuresStopsAndRefusals) {
             EXPECT_TRUE(outside_test::pid_gone(pid));
             EXPECT_EQ(job(), nullptr);  // stopped and reaped: the run ends at the stop's tick
         } else {
-            wait_exit();
+            wait_ended();
         }
         for (int t = 0; t < 3 && job(); ++t) advance(1000);
         EXPECT_EQ(job(), nullptr);
@@ -191,7 +190,7 @@ TEST_F(DicomInterfaceRun, FailuresStopsAndRefusals) {
     // all filters 0: F256
     program("scanlink.exe", "print ##$$ExIf end 0\n");
     start();
-    wait_exit();
+    wait_ended();
     advance(1000);
     EXPECT_NE(kz_test::read_text(bin + "/scanlink.exe.args").find("\nF256\n"), std::string::npos);
     clear_records();

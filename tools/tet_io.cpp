@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "cmdline/cmdline.h"
 #include "futil/KZbinio.h"
+#include "futil/KZfutil.h"
 #include "ixport/KZixport.h"
 #include "threads/threads.h"
 
@@ -26,6 +28,12 @@ namespace kz::tools {
 std::string in_lang(std::string en, std::string ja) {
     static constexpr kz::pf::LangText kWhich = {"en", "ja"};
     return kz::pf::in_language(kWhich) == kWhich.en ? std::move(en) : std::move(ja);
+}
+
+std::string cannot_write(const std::string& path) {
+    const kz::WriteRefusal& refused = kz::write_refusal();
+    const std::string reason = refused.error != 0 ? ": " + kz::file_error_text(refused.error) : std::string();
+    return in_lang("cannot write " + path, path + " を書き込めません") + reason;
 }
 
 namespace {
@@ -536,7 +544,9 @@ class LineWriter {
 public:
     explicit LineWriter(std::FILE* fp) : fp_(fp) {}
     bool ok() const { return ok_; }
-    void text(const char* t) { ok_ = ok_ && std::fputs(t, fp_) >= 0; }
+    // the system's error of the write that failed (EIO when it told none)
+    int error() const { return error_ ? error_ : EIO; }
+    void text(const char* t) { failed_if(ok_ && std::fputs(t, fp_) < 0); }
     template <class Line>
     void lines(std::int64_t n, std::size_t longest, const Line& line) {
         const std::int64_t block = std::int64_t{1} << 16;
@@ -554,14 +564,20 @@ public:
             });
             for (int p = 0; ok_ && p < parts; ++p) {
                 const std::vector<char>& piece = pieces_[static_cast<std::size_t>(p)];
-                ok_ = std::fwrite(piece.data(), 1, piece.size(), fp_) == piece.size();
+                failed_if(std::fwrite(piece.data(), 1, piece.size(), fp_) != piece.size());
             }
         }
+    }
+
+    void failed_if(bool failed) {
+        if (failed && ok_) error_ = errno;
+        ok_ = ok_ && !failed;
     }
 
 private:
     std::FILE* fp_;
     bool ok_ = fp_ != nullptr;
+    int error_ = 0;
     std::vector<std::vector<char>> pieces_;
 };
 
@@ -659,6 +675,7 @@ private:
 }  // namespace
 
 bool write_medit(const std::string& path, const TetMesh& m, std::string& err) {
+    kz::clear_write_refusal();
     kz::AtomicFile file(path, true);
     LineWriter out(file.handle());
     // each line as "%.17g" and "%d" would print it ("C" locale)
@@ -679,8 +696,13 @@ bool write_medit(const std::string& path, const TetMesh& m, std::string& err) {
         return put_int(at, m.region[static_cast<std::size_t>(t)], '\n');
     });
     out.text("End\n");
+    // a write that failed gives up the file, named with the system's reason
+    if (!out.ok()) {
+        file.abandon();
+        kz::note_write_refusal(path, out.error());
+    }
     if (!out.ok() || !file.commit()) {
-        err = in_lang("cannot write " + path, path + " を書き込めません");
+        err = cannot_write(path);
         return false;
     }
     return true;
@@ -768,9 +790,11 @@ bool read_medit(const std::string& path, TetMesh& m, std::string& err) {
 
 bool write_fidap(const std::string& path, const TetMesh& m, const std::vector<int>& zone, int nzone,
                  std::string& err) {
+    kz::clear_write_refusal();
     kz::AtomicFile file(path, true);
     std::FILE* fp = file.handle();
     bool ok = file.is_open();
+    int error = 0;
     if (ok)
         ok = std::fprintf(fp,
                           "** FIDAP NEUTRAL FILE\n%s\nVERSION    8.01\n date\n"
@@ -778,6 +802,7 @@ bool write_fidap(const std::string& path, const TetMesh& m, const std::vector<in
                           "%15d%15d%15d%15d%15d\n",
                           "tetrahedral mesh in zones", m.nnodes(), m.ntet(), nzone, 3, 3) > 0;
     if (ok) ok = std::fprintf(fp, "NODAL COORDINATES\n") > 0;
+    if (!ok) error = errno;
     LineWriter out(ok ? fp : nullptr);
     // each line as "%10d %.9g %.9g %.9g" and "%8d %8d %8d %8d %8d" would print it ("C" locale)
     out.lines(m.nnodes(), 24 + 3 * 24, [&](std::int64_t i, char* at) {
@@ -819,8 +844,12 @@ bool write_fidap(const std::string& path, const TetMesh& m, const std::vector<in
             return put_int(at, v[3] + 1, 8, '\n');
         });
     }
+    if (file.is_open() && (!ok || !out.ok())) {
+        file.abandon();
+        kz::note_write_refusal(path, ok ? out.error() : error ? error : EIO);
+    }
     if (!ok || !out.ok() || !file.commit()) {
-        err = in_lang("cannot write " + path, path + " を書き込めません");
+        err = cannot_write(path);
         return false;
     }
     return true;

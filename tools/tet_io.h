@@ -13,6 +13,9 @@ namespace kz::tools {
 // A text of the mesher job's programs in their language (XP_LANG): en when it is "C", else ja. Texts that hold
 // names or numbers are built from pieces in each language.
 std::string in_lang(std::string en, std::string ja);
+// "cannot write <path>" and the system's reason for the last write refused on this thread (a full disk: "No space
+// left on device"), as the writer's refusal named it.
+std::string cannot_write(const std::string& path);
 
 // One part of the job: its surface file (relative to the part list's folder) and its ideal edge length as a
 // fraction of the diagonal of the part's bounding box.

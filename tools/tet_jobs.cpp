@@ -13,6 +13,7 @@
 
 #include "cmdline/cmdline.h"
 #include "filter/KZfilter_ixforms.h"
+#include "futil/KZbinio.h"
 #include "futil/KZfutil.h"
 #include "misc/KZcount.h"
 #include "tet_io.h"
@@ -41,14 +42,27 @@ bool number(const char* s, double& v) {
 
 // The tracked surface: the region boundaries of the mesh as float triangles.
 bool write_tracked(const std::string& path, const TetMesh& m, std::string& err) {
+    kz::clear_write_refusal();
     const std::vector<int> faces = region_boundary(m);
     std::vector<float> xyz(m.xyz.begin(), m.xyz.end());
     if (faces.empty() ||
         KZixforms_write_stl_binary(path.c_str(), static_cast<int>(faces.size() / 3), xyz.data(), faces.data()) != 1) {
-        err = in_lang("cannot write " + path, path + " を書き込めません");
+        err = faces.empty() ? in_lang("cannot write " + path, path + " を書き込めません") : cannot_write(path);
         return false;
     }
     return true;
+}
+
+// The staged files that a run killed while it wrote output left beside it (and beside the files named after it),
+// removed and said.
+void remove_staged(const std::string& output, std::FILE* out) {
+    const std::size_t slash = output.find_last_of("/\\");
+    const std::string dir = slash == std::string::npos ? "." : output.substr(0, slash);
+    const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+    const int dead = kz::remove_dead_temps(dir, name);
+    if (dead > 0)
+        std::fprintf(out, "removed %s that a run which was killed left beside %s\n",
+                     counted(dead, "staged file", "staged files").c_str(), output.c_str());
 }
 
 }  // namespace
@@ -84,13 +98,7 @@ int ftet_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     // nothing of an earlier run stays beside the new mesh: a run killed in its last moment left the old mesh beside
     // its new tracked surface, and its staged files
     {
-        const std::size_t slash = output.find_last_of("/\\");
-        const std::string dir = slash == std::string::npos ? "." : output.substr(0, slash);
-        const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-        const int dead = kz::remove_dead_temps(dir, name);
-        if (dead > 0)
-            std::fprintf(out, "removed %s that a run which was killed left beside %s\n",
-                         counted(dead, "staged file", "staged files").c_str(), output.c_str());
+        remove_staged(output, out);
         // (unlink: files only, whatever stands there otherwise is refused when it is written)
         ::unlink(output.c_str());
         ::unlink((output + "__tracked_surface.stl").c_str());
@@ -113,7 +121,9 @@ int ftet_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
                      part_edge_length(parts[p]), parts[p].target_edge_length, diagonal);
     }
     TetMesh mesh;
-    if (!mesh_parts(parts, MeshOptions(), mesh, why)) return failed(err, me, why);
+    MeshOptions options;
+    options.said = out;
+    if (!mesh_parts(parts, options, mesh, why)) return failed(err, me, why);
     // the tracked surface first: the mesh is in place only beside it
     const std::string tracked = output + "__tracked_surface.stl";
     if (!write_tracked(tracked, mesh, why)) return failed(err, me, why);
@@ -140,6 +150,7 @@ int zonecarve_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
                                     "(詳しくは zonecarve.exe --help)"}));
         return kz::pf::kExitUsage;
     }
+    remove_staged(argv[3], out);
     std::string why;
     TetMesh mesh;
     Surface surface;

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -495,46 +496,69 @@ long long stat_value(const std::string& path, const std::string& key) {
 
 }  // namespace
 
-long long control_group_room_mb(const std::string& proc_cgroup, const std::string& mount) {
+long long control_group_room_mb(const std::string& proc_cgroup, const std::string& mount,
+                                const std::vector<std::pair<std::string, long long>>& others) {
     namespace fs = std::filesystem;
     long long room = kNoLimit;
-    // a group's limit less what its tasks hold; the group's folder and those above it, up to the mount
-    auto walk = [&](const std::string& base, const std::string& path, const char* max_file, const char* used_file,
-                    const char* cache_key) {
+    // the group's folder of a task: its path below the mount, or the mount itself where that is not there (in a
+    // container the mount shows the container's own group as its root)
+    auto folder = [](const std::string& base, const std::string& path) {
+        std::error_code ec;
+        fs::path dir = fs::path(base) / fs::path(path).relative_path();
+        if (!fs::is_directory(dir, ec)) dir = base;
+        return dir.lexically_normal();
+    };
+    // the path of a task's group of one hierarchy in the text of its /proc/PID/cgroup ("id:controllers:path"):
+    // version 2's ("0::"), or that of version 1's memory controller
+    auto group_path = [](const std::string& text, bool v2, std::string& path) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+            if (b == std::string::npos) continue;
+            const std::string id = line.substr(0, a), controllers = line.substr(a + 1, b - a - 1);
+            bool memory = false;
+            std::istringstream names(controllers);
+            for (std::string c; std::getline(names, c, ',');) memory = memory || c == "memory";
+            if (v2 ? id == "0" && controllers.empty() : memory) {
+                path = line.substr(b + 1);
+                return true;
+            }
+        }
+        return false;
+    };
+    // a group's limit less what its tasks hold and what the other jobs in it claimed beyond that; the group's
+    // folder and those above it, up to the mount
+    auto walk = [&](const std::string& base, const std::string& path, bool v2) {
+        const char* max_file = v2 ? "memory.max" : "memory.limit_in_bytes";
+        const char* used_file = v2 ? "memory.current" : "memory.usage_in_bytes";
+        const char* cache_key = v2 ? "inactive_file" : "total_inactive_file";
         std::error_code ec;
         if (!fs::is_directory(base, ec)) return;
-        fs::path dir = fs::path(base) / fs::path(path).relative_path();
-        // in a container the mount shows the container's own group as its root
-        if (!fs::is_directory(dir, ec)) dir = base;
+        std::vector<std::pair<std::string, long long>> claimed;  // each other job's group folder, its claim left
+        for (const auto& [text, mb] : others) {
+            std::string p;
+            if (group_path(text, v2, p)) claimed.emplace_back(folder(base, p).string(), mb);
+        }
         const fs::path top = fs::path(base).lexically_normal();
-        for (dir = dir.lexically_normal();; dir = dir.parent_path()) {
+        for (fs::path dir = folder(base, path);; dir = dir.parent_path()) {
             const long long limit = file_number((dir / max_file).string());
             // version 1 writes a number near 2^63 for no limit
             if (limit >= 0 && limit < (1LL << 60)) {
                 const long long used = std::max(0LL, file_number((dir / used_file).string()));
                 const long long cache = stat_value((dir / "memory.stat").string(), cache_key);
-                const long long left = std::max(0LL, limit - std::max(0LL, used - cache)) >> 20;
+                long long left = std::max(0LL, limit - std::max(0LL, used - cache)) >> 20;
+                const std::string d = dir.string();
+                for (const auto& [g, mb] : claimed)
+                    if (g.compare(0, d.size(), d) == 0 && (g.size() == d.size() || g[d.size()] == '/'))
+                        left = std::max(0LL, left - mb);
                 room = room < 0 ? left : std::min(room, left);
             }
             if (dir == top || !dir.has_relative_path() || dir.string().size() <= top.string().size()) break;
         }
     };
-    std::istringstream lines(proc_cgroup);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // "id:controllers:path"
-        const std::size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
-        if (b == std::string::npos) continue;
-        const std::string id = line.substr(0, a), controllers = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
-        if (id == "0" && controllers.empty()) {
-            walk(mount, path, "memory.max", "memory.current", "inactive_file");
-        } else {
-            std::istringstream names(controllers);
-            for (std::string c; std::getline(names, c, ',');)
-                if (c == "memory")
-                    walk(mount + "/memory", path, "memory.limit_in_bytes", "memory.usage_in_bytes", "total_inactive_file");
-        }
-    }
+    std::string path;
+    if (group_path(proc_cgroup, true, path)) walk(mount, path, true);
+    if (group_path(proc_cgroup, false, path)) walk(mount + "/memory", path, false);
     return room;
 }
 
@@ -579,37 +603,70 @@ struct ClaimEntry {
     long long pid = 0, start = 0, mb = 0;
 };
 
-// The list locked for the life of the object; its entries of live processes read.
+// A file of the list: a plain file of this user that no one else can write. What another user made under its
+// name is never believed.
+bool own_file(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+}
+
+// The list locked for the life of the object; its entries of live processes read. A list (or its lock) that is
+// not the user's own is neither read nor written: trusted() is false.
 class ClaimList {
 public:
     explicit ClaimList(const std::string& path) : path_(path) {
-        fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        std::ifstream in(path);
-        for (ClaimEntry e; in >> e.pid >> e.start >> e.mb;)
+        fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd_ >= 0 && !own_file(fd_)) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (in < 0) {
+            if (errno != ENOENT) drop();
+            return;
+        }
+        std::string text;
+        char buf[4096];
+        bool whole = own_file(in);
+        for (ssize_t n; whole && (n = ::read(in, buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 || text.size() > (1 << 20)) whole = false; else text.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(in);
+        if (!whole) {
+            drop();
+            return;
+        }
+        std::istringstream lines(text);
+        for (ClaimEntry e; lines >> e.pid >> e.start >> e.mb;)
             if (e.pid > 0 && e.start > 0 && process_start(e.pid) == e.start) entries.push_back(e);
     }
     ~ClaimList() {
         if (fd_ >= 0) ::close(fd_);
     }
+    bool trusted() const { return fd_ >= 0; }
     void write() {
+        if (fd_ < 0) return;  // a list that cannot be locked is not written
         std::string text;
         for (const ClaimEntry& e : entries)
             text += std::to_string(e.pid) + " " + std::to_string(e.start) + " " + std::to_string(e.mb) + "\n";
-        if (fd_ < 0) return;  // a list that cannot be locked is not written
-        const std::string tmp = path_ + ".tmp" + std::to_string(::getpid());
-        std::remove(tmp.c_str());
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        std::string tmp = path_ + ".tmp" + std::to_string(::getpid()) + ".XXXXXX";
+        const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
         if (fd < 0) return;
         const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::close(fd);
-        if (!whole || std::rename(tmp.c_str(), path_.c_str()) != 0) std::remove(tmp.c_str());
+        if (::close(fd) != 0 || !whole || std::rename(tmp.c_str(), path_.c_str()) != 0) std::remove(tmp.c_str());
     }
     std::vector<ClaimEntry> entries;
 
 private:
+    void drop() {
+        ::close(fd_);
+        fd_ = -1;
+        entries.clear();
+    }
     std::string path_;
     int fd_ = -1;
 };
@@ -632,26 +689,42 @@ MemoryClaim::~MemoryClaim() {
     l.write();
 }
 
-long long MemoryClaim::others_mb() {
+std::vector<std::pair<long long, long long>> MemoryClaim::others() {
     ClaimList l(list_);
-    long long mb = 0;
+    if (!l.trusted()) refused_ = true;
+    std::vector<std::pair<long long, long long>> left;
     for (const ClaimEntry& e : l.entries)
-        if (e.pid != ::getpid()) mb += std::max(0LL, e.mb - process_tree_mb(e.pid));
+        if (e.pid != ::getpid()) left.emplace_back(e.pid, std::max(0LL, e.mb - process_tree_mb(e.pid)));
+    return left;
+}
+
+long long MemoryClaim::others_mb() {
+    long long mb = 0;
+    for (const auto& [pid, left] : others()) mb += left;
     return mb;
 }
 
 void MemoryClaim::claim(long long mb) {
     ClaimList l(list_);
+    if (!l.trusted()) refused_ = true;
     const long long me = ::getpid();
     std::erase_if(l.entries, [&](const ClaimEntry& e) { return e.pid == me; });
     const long long start = process_start(me);
     if (start <= 0) return;
     l.entries.push_back({me, start, mb});
     l.write();
-    entered_ = true;
+    entered_ = l.trusted();
 }
 
-MemoryFacts machine_memory() {
+std::string MemoryClaim::refusal() const {
+    if (!refused_) return "";
+    return in_lang("the memory that other mesher jobs claimed is not counted, nor this job's claim: " + list_ +
+                       " (or its lock) is not this user's own file, or others can write it",
+                   "ほかのメッシャージョブが確保したメモリは数えず、このジョブの分も記しません: " + list_ +
+                       " (またはそのロック) がこのユーザー自身のファイルでないか、ほかのユーザーが書き込めます");
+}
+
+MemoryFacts machine_memory(const std::vector<std::pair<long long, long long>>& others) {
     MemoryFacts f;
     std::uint64_t total = 0, available = 0;
     if (kz::pf::memory_mb(&total, &available)) {
@@ -663,7 +736,14 @@ MemoryFacts machine_memory() {
     std::ifstream in("/proc/self/cgroup");
     std::ostringstream text;
     text << in.rdbuf();
-    f.control_group_mb = control_group_room_mb(text.str(), "/sys/fs/cgroup");
+    std::vector<std::pair<std::string, long long>> groups;  // the other jobs' groups, what they claimed beyond use
+    for (const auto& [pid, mb] : others) {
+        std::ifstream g("/proc/" + std::to_string(pid) + "/cgroup");
+        std::ostringstream t;
+        t << g.rdbuf();
+        groups.emplace_back(t.str(), mb);
+    }
+    f.control_group_mb = control_group_room_mb(text.str(), "/sys/fs/cgroup", groups);
     rlimit as{};
     if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
         // the child starts with what the mesher has mapped
@@ -739,14 +819,16 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
     // what the other mesher jobs of the machine claimed is not free to this one; this job's bound claimed in turn
     MemoryClaim claim;
     if (o.memory.mb <= 0) {
-        MemoryFacts facts = machine_memory();
-        if (facts.free_mb >= 0) facts.free_mb = std::max(0LL, facts.free_mb - claim.others_mb());
+        const std::vector<std::pair<long long, long long>> others = claim.others();
+        MemoryFacts facts = machine_memory(others);
+        long long claimed = 0;
+        for (const auto& [pid, mb] : others) claimed += mb;
+        if (facts.free_mb >= 0) facts.free_mb = std::max(0LL, facts.free_mb - claimed);
         if (!memory_bound(facts, o.memory, err)) return false;
     }
-    // the claim is what the job is likely to hold, not its whole bound, so that jobs that mesh little leave the
-    // others their room: TetGen holds some ten to twenty times the least that the fewest tetrahedra take
-    const double least_mb = least_tetrahedra(parts) * kLeastBytesPerTetrahedron / (1 << 20);
-    claim.claim(std::min(o.memory.mb, static_cast<long long>(std::min(least_mb * 20, 1e15)) + 64));
+    // the claim is the bound: what the job may come to hold while it meshes, which no other job can count on
+    claim.claim(o.memory.mb);
+    if (opt.said && !claim.refusal().empty()) std::fprintf(opt.said, "%s\n", claim.refusal().c_str());
     if (!check_parts(parts, o, err)) return false;
     Joined j;
     if (!join(parts, j, err)) return false;

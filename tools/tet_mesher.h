@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tet_io.h"
@@ -40,33 +42,42 @@ struct MemoryFacts {
     long long address_space_mb = kNoLimit;  // the address-space limit less what the mesher has mapped
     const char* setting = nullptr;          // KZ_MESHER_MEMORY_MB as it stands, nullptr when unset
 };
-// The facts of this machine and process now.
-MemoryFacts machine_memory();
+// The facts of this machine and process now; the control group's room less what the other mesher jobs in it
+// claimed beyond what they hold (others: each one's process and that MB, as MemoryClaim::others gives them).
+MemoryFacts machine_memory(const std::vector<std::pair<long long, long long>>& others = {});
 // What a control group leaves its tasks, in MB (its limit less what they hold, page cache that can be dropped not
-// counted, the least over the group and the groups above it), from the text of /proc/self/cgroup and the folder
-// the control groups are mounted on (/sys/fs/cgroup: version 2, or version 1's memory controller below it);
-// kNoLimit when no group there is limited.
-long long control_group_room_mb(const std::string& proc_cgroup, const std::string& mount);
+// counted, and less what the other jobs within it claimed beyond what they hold; the least over the group and the
+// groups above it), from the text of /proc/self/cgroup and the folder the control groups are mounted on
+// (/sys/fs/cgroup: version 2, or version 1's memory controller below it); others holds each other job's
+// /proc/PID/cgroup text and its claim left in MB. kNoLimit when no group there is limited.
+long long control_group_room_mb(const std::string& proc_cgroup, const std::string& mount,
+                                const std::vector<std::pair<std::string, long long>>& others = {});
 // The memory the mesher jobs running on this machine have claimed: while a job meshes, its bound stands in a
 // list beside the runtime folder's locks ("kz_mesher_memory.<user id>.claims", one line a job: its process, its
-// start, the MB it is likely to hold, within its bound), so that two jobs started together do not both count on
-// the same free memory. A job takes from the machine's free memory what the others claimed and do not hold yet (a
-// job's memory in use is no longer free); the entries of jobs that ended are dropped. The list path is the
-// runtime folder's unless given.
+// start, its bound in MB: what it may come to hold), so that two jobs started together do not both count on the
+// same free memory. A job takes from the machine's free memory, and from its control group's room, what the others
+// (in that group) claimed and do not hold yet (a job's memory in use, its whole process tree's, is no longer free);
+// the entries of jobs that ended are dropped. The list path is the runtime folder's unless given. A list or lock
+// that is not the user's own plain file, or that others can write, is never read or written (refusal() says so).
 class MemoryClaim {
 public:
     explicit MemoryClaim(std::string list = std::string());
     ~MemoryClaim();
     MemoryClaim(const MemoryClaim&) = delete;
     MemoryClaim& operator=(const MemoryClaim&) = delete;
-    // The MB that the other live jobs of the list claimed beyond what their processes hold now.
+    // The other live jobs of the list: each one's process and the MB it claimed beyond what its processes hold now.
+    std::vector<std::pair<long long, long long>> others();
+    // Their sum.
     long long others_mb();
     // This job's bound entered into the list (replacing an entry it had).
     void claim(long long mb);
+    // Empty, or why the list was not used (it is not the user's own).
+    std::string refusal() const;
 
 private:
     std::string list_;
     bool entered_ = false;
+    bool refused_ = false;
 };
 // The bound the facts give; false with a message in err when the setting is no whole number of MB of 1 or more.
 bool memory_bound(const MemoryFacts& facts, MemoryBound& bound, std::string& err);
@@ -88,6 +99,7 @@ struct MeshOptions {
     double radius_edge = 1.5;  // TetGen's quality bound: largest circumradius to shortest edge ratio
     int time_limit_s = kTimeLimitSeconds;
     MemoryBound memory;  // the machine's when not given
+    std::FILE* said = nullptr;  // where what the job notes on its way goes (a claim list it did not use)
 };
 
 // The fewest tetrahedra TetGen can make of the parts at their edge lengths, whatever their shape: no tetrahedron is

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <iterator>
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <array>
 #include <map>
 #include <optional>
@@ -307,8 +311,8 @@ TEST_F(TetJob, FailuresAreSaidInTheProgramsLanguage) {
          "KZ_MESHER_MEMORY_MB is \"lots\": no whole number of MB of 1 or more",
          "KZ_MESHER_MEMORY_MB が \"lots\" です。1 以上の整数 (MB) ではありません"},
         {"a mesh that cannot be written", ftet, {"--inputs", w("inputs.json"), "-o", w("no/other.mesh")}, nullptr,
-         "cannot write " + w("no/other.mesh__tracked_surface.stl"),
-         w("no/other.mesh__tracked_surface.stl") + " を書き込めません"},
+         "cannot write " + w("no/other.mesh__tracked_surface.stl") + ": No such file or directory",
+         w("no/other.mesh__tracked_surface.stl") + " を書き込めません: ファイルまたはフォルダがありません"},
         {"no mesh", carve, {w("gone.mesh"), w("box.stl"), fidap, "1e-5"}, nullptr,
          "cannot read the mesh " + w("gone.mesh"), "メッシュ " + w("gone.mesh") + " を読めません"},
         {"an unreadable mesh", carve, {w("junk.mesh"), w("box.stl"), fidap, "1e-5"}, nullptr,
@@ -657,7 +661,8 @@ TEST_F(TetJob, PartsTetGenCannotMeshAreRefusedByNameBeforeItRuns) {
 }
 
 // A run killed in its last moment left the old mesh beside its new tracked surface and its staged mesh: the next
-// run removes the staged file, saying so, and a run that fails leaves no old mesh to be taken for its own.
+// run removes the staged file, saying so (the zone splitter its own staged zones' file likewise), and a run that
+// fails leaves no old mesh to be taken for its own.
 TEST_F(TetJob, WhatAKilledRunLeftIsGoneAfterTheNextRun) {
     ASSERT_TRUE(tet_shapes::box(0, 2).write(w("box.stl")));
     part_list({{"box.stl", 0.3}});
@@ -671,6 +676,13 @@ TEST_F(TetJob, WhatAKilledRunLeftIsGoneAfterTheNextRun) {
               std::string::npos) << said;
     EXPECT_NE(said.find("edge length 1.03923 mm"), std::string::npos) << said;
     EXPECT_NE(kz_test::read_text(w("ftet.mesh")), "an older mesh");
+    // the zone splitter's own, beside the zones' file
+    const std::string zones = w("vx_tmp.FDNEUT.tmp999999999.0.3");
+    kz_test::write_text(zones, "half a zones' file");
+    ASSERT_EQ(carver(), 0) << err;
+    EXPECT_FALSE(fs::exists(zones));
+    EXPECT_NE(said.find("removed 1 staged file that a run which was killed left beside " + w("vx_tmp.FDNEUT")),
+              std::string::npos) << said;
     part_list({{"missing.stl", 0.3}});
     EXPECT_EQ(mesher(), 1);
     EXPECT_FALSE(fs::exists(w("ftet.mesh")));
@@ -693,6 +705,34 @@ TEST_F(TetJob, NothingIsInPlaceWhenEitherFileCannotBeWritten) {
         fs::remove(w(c.blocked));
     }
     EXPECT_EQ(mesher(), 0) << err;
+}
+
+// A file that cannot be written whole (a disk that fills, here the file size limit) is named with the system's
+// reason, by both programs.
+TEST_F(TetJob, AFileThatCannotBeWrittenIsNamedWithTheSystemsReason) {
+    ASSERT_TRUE(tet_shapes::box(0, 2).write(w("box.stl")));
+    part_list({{"box.stl", 0.1}});
+    ASSERT_EQ(mesher(), 0) << err;
+    for (const bool zones : {true, false}) {
+        SCOPED_TRACE(zones ? "zonecarve.exe" : "FloatTetwild_bin.exe");
+        const std::string said_file = w("said.txt");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{512, 512};
+            setrlimit(RLIMIT_FSIZE, &small);
+            const int rc = zones ? carver() : mesher();
+            std::ofstream(said_file) << rc << " " << err.substr(0, 400);
+            _exit(0);
+        }
+        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+        const std::string text = kz_test::read_text(said_file);
+        const std::string file = zones ? w("vx_tmp.FDNEUT") : w("ftet.mesh");
+        EXPECT_EQ(text.rfind("1 " + std::string(zones ? "zonecarve.exe" : "FloatTetwild_bin.exe") + ": cannot write " +
+                                 file, 0), 0u) << text;
+        EXPECT_NE(text.find(": File too large\n"), std::string::npos) << text;
+    }
 }
 
 // The user's memory setting bounds the program's job, and its message says so; a setting that is no number of MB
@@ -877,6 +917,7 @@ TEST_F(TetBounds, TheControlGroupsLimitLessWhatItHolds) {
     put("v2/job/memory.stat", "anon 1\ninactive_file " + std::to_string(1024 * mb) + "\nactive_file 5\n");
     put("v2/job/step/memory.max", "max\n");
     put("v2/job/step/memory.current", std::to_string(100 * mb) + "\n");
+    put("v2/job/other/memory.max", "max\n");
     // version 2: a step of its own limit of 2 GB inside a larger job
     put("v2b/job/memory.max", std::to_string(8192 * mb) + "\n");
     put("v2b/job/memory.current", "0\n");
@@ -910,6 +951,24 @@ TEST_F(TetBounds, TheControlGroupsLimitLessWhatItHolds) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(kz::tools::control_group_room_mb(c.proc, root + "/" + c.mount), c.room_mb);
     }
+    // less what other jobs in the group claimed beyond what they hold; a job in no group of ours takes nothing
+    const struct {
+        const char* what;
+        const char* proc;
+        const char* mount;
+        std::vector<std::pair<std::string, long long>> others;
+        long long room_mb;
+    } claimed[] = {
+        {"version 2, a job in the same step", "0::/job/step\n", "v2", {{"0::/job/step\n", 1000}}, 2072},
+        {"version 2, a job in another step of the job", "0::/job/step\n", "v2", {{"0::/job/other\n", 500}}, 2572},
+        {"version 2, a job outside the job", "0::/job/step\n", "v2", {{"0::/elsewhere\n", 500}}, 3072},
+        {"version 2 in a container", "0::/elsewhere/ours\n", "v2c", {{"0::/elsewhere/theirs\n", 3500}}, 0},
+        {"version 1", "4:cpuacct,memory:/slurm/job\n", "v1b", {{"4:memory:/slurm/job\n0::/\n", 500}}, 2000},
+    };
+    for (const auto& c : claimed) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kz::tools::control_group_room_mb(c.proc, root + "/" + c.mount, c.others), c.room_mb);
+    }
 }
 
 TEST_F(TetBounds, TetGenStopsAtTheTimeLimit) {
@@ -933,20 +992,25 @@ long long mesher_claim_start(pid_t pid) {
     return std::atoll(f.c_str());
 }
 
+// Another job: a process that sleeps a minute, once it is sleep (before, it holds what this process holds).
+pid_t sleeping_process() {
+    const pid_t other = fork();
+    if (other == 0) {
+        execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; other > 0 && i < 500 && kz_test::read_text("/proc/" + std::to_string(other) + "/comm") != "sleep\n"; ++i)
+        usleep(10000);
+    return other;
+}
+
 // Two mesher jobs started together do not count on the same free memory: a job takes what the others claimed and
 // do not hold yet from what the machine has free, the entries of ended processes (also a number a new process got
 // again) are dropped, and a job's own entry goes when it ends.
 TEST_F(TetBounds, AJobLeavesWhatOtherRunningJobsClaimed) {
     kz_test::TempDir dir;
-    const pid_t other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // the child counts as the other job once it is sleep (before, it holds what this process holds)
-    for (int i = 0; i < 500 && kz_test::read_text("/proc/" + std::to_string(other) + "/comm") != "sleep\n"; ++i)
-        usleep(10000);
+    const pid_t other = sleeping_process();
+    ASSERT_GT(other, 0);
     const long long start = mesher_claim_start(other);
     const std::string list = dir.file("claims");
     kz_test::write_text(list, std::to_string(other) + " " + std::to_string(start) + " 5000\n" +
@@ -982,6 +1046,125 @@ TEST_F(TetBounds, AJobLeavesWhatOtherRunningJobsClaimed) {
     EXPECT_TRUE(kz::tools::mesh_parts({mesh_part(tet_shapes::box(0, 2), 0.1)}, kz::tools::MeshOptions(), m, why))
         << why;
     if (runtime) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+}
+
+// What another job still has to take from its claim is counted from its whole process tree: a job claiming 1,000
+// MB whose child holds 400 MB has no more than 600 MB to take, less what the job holds itself.
+TEST_F(TetBounds, AClaimLeftIsCountedFromTheJobsWholeProcessTree) {
+    kz_test::TempDir dir;
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t job = fork();
+    ASSERT_GE(job, 0);
+    if (job == 0) {
+        close(ready[0]);
+        close(done[1]);
+        if (fork() == 0) {
+            const std::size_t n = std::size_t{400} << 20;
+            void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) _exit(1);
+            std::memset(p, 1, n);
+            if (write(ready[1], "x", 1) != 1) _exit(1);
+        }
+        char c;
+        while (read(done[0], &c, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const std::string list = dir.file("claims");
+    kz_test::write_text(list, std::to_string(job) + " " + std::to_string(mesher_claim_start(job)) + " 1000\n");
+    long long pages = 0, resident = 0;
+    std::ifstream("/proc/" + std::to_string(job) + "/statm") >> pages >> resident;
+    const long long job_mb = resident * sysconf(_SC_PAGESIZE) >> 20;
+    const long long left = kz::tools::MemoryClaim(list).others_mb();
+    EXPECT_LE(left, 1000 - 400 - job_mb + 8);
+    close(done[1]);
+    close(ready[0]);
+    waitpid(job, nullptr, 0);
+}
+
+// A claim list or its lock is believed only where it is the user's own plain file that no one else can write: one
+// made by another user, one others can write, or a link, is neither read (its claims count nothing) nor written,
+// and the job says so.
+TEST_F(TetBounds, AClaimListThatIsNotTheUsersOwnIsNotBelieved) {
+    const pid_t other = sleeping_process();
+    ASSERT_GT(other, 0);
+    const std::string line = std::to_string(other) + " " + std::to_string(mesher_claim_start(other)) + " 1000000\n";
+    const struct {
+        const char* what;
+        std::function<void(const std::string& list)> make;
+        bool believed;
+    } cases[] = {
+        {"the user's own", [](const std::string&) {}, true},
+        {"another user's list", [](const std::string& l) { ASSERT_EQ(chown(l.c_str(), 54321, 54321), 0); }, false},
+        {"another user's lock",
+         [](const std::string& l) {
+             kz_test::write_text(l + ".lock", "");
+             ASSERT_EQ(chown((l + ".lock").c_str(), 54321, 54321), 0);
+         },
+         false},
+        {"a list others can write", [](const std::string& l) { ASSERT_EQ(chmod(l.c_str(), 0666), 0); }, false},
+        {"a link to the user's own list",
+         [](const std::string& l) {
+             fs::rename(l, l + ".real");
+             fs::create_symlink(l + ".real", l);
+         },
+         false},
+    };
+    if (geteuid() != 0) GTEST_SKIP() << "another user's files are made by root";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz_test::TempDir dir;
+        const std::string list = dir.file("claims");
+        kz_test::write_text(list, line);
+        chmod(list.c_str(), 0644);
+        c.make(list);
+        const std::string before = kz_test::read_text(list);
+        kz::tools::MemoryClaim claim(list);
+        EXPECT_EQ(claim.others_mb() > 0, c.believed);
+        claim.claim(300);
+        EXPECT_EQ(claim.refusal().empty(), c.believed) << claim.refusal();
+        if (!c.believed) {
+            EXPECT_EQ(kz_test::read_text(list), before);
+            EXPECT_NE(claim.refusal().find(list + " (or its lock) is not this user's own file"), std::string::npos);
+        }
+    }
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+}
+
+// A job claims its bound, what it may come to hold while it meshes: the entry a meshing job keeps in the list.
+TEST_F(TetBounds, AJobClaimsItsBound) {
+    kz_test::TempDir dir;
+    const kz_test::EnvSetting runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+    const std::string list = dir.file("kz_mesher_memory." + std::to_string(geteuid()) + ".claims");
+    const pid_t job = fork();
+    ASSERT_GE(job, 0);
+    if (job == 0) {
+        // a plate thinner than its edge length: TetGen refines it until the bound stops it
+        kz::tools::MeshOptions opt;
+        opt.memory = {300, kz::tools::MemorySource::Setting};
+        opt.time_limit_s = 60;
+        kz::tools::TetMesh m;
+        std::string why;
+        kz::tools::mesh_parts({mesh_part(tet_shapes::cuboid(0, 0, 0, 1, 1, 1e-5), 0.05)}, opt, m, why);
+        _exit(0);
+    }
+    const std::string entry = std::to_string(job) + " ";
+    std::string text;
+    for (int i = 0; i < 3000 && (text = kz_test::read_text(list)).rfind(entry, 0) != 0; ++i) usleep(10000);
+    kill(job, SIGKILL);
+    waitpid(job, nullptr, 0);
+    std::istringstream in(text);
+    long long pid = 0, start = 0, mb = 0;
+    ASSERT_TRUE(in >> pid >> start >> mb) << text;
+    EXPECT_EQ(pid, job);
+    EXPECT_EQ(mb, 300);
 }
 
 // A TetGen that something outside the job killed is said to be what it most likely was: the out-of-memory killer.

@@ -505,8 +505,8 @@ TEST(FutilFolders, ASweepRemovesTheFoldersOfRunsThatCannotBeAlive) {
     EXPECT_FALSE(fs::exists(elsewhere));
 }
 
-// A sweep never leaves the place's file system and mount: a folder mounted inside a dead run's folder (bound from
-// the same file system, or another one) keeps what it holds, and the dead folder stays with it.
+// A sweep never leaves the place's file system and mount: a folder mounted inside a dead run's folder, or in its
+// place (bound from the same file system, or another one), keeps what it holds, and the dead folder stays with it.
 TEST(FutilFolders, ASweepLeavesWhatIsMountedInADeadRunsFolder) {
     kz_test::TempDir d;
     const std::string place = d.file("tmp"), outside = d.file("outside");
@@ -517,19 +517,25 @@ TEST(FutilFolders, ASweepLeavesWhatIsMountedInADeadRunsFolder) {
     ASSERT_EQ(waitpid(dead.pid, nullptr, 0), dead.pid);
     ASSERT_FALSE(dead.folder.empty());
     fs::create_directories(dead.folder + "/mounted");
+    // and one mounted in the place of a dead run's folder itself
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string in_place = place + "/run-" + std::to_string(gone) + ".mnt123";
+    fs::create_directories(in_place);
     for (const char* how : {"bind", "tmpfs"}) {
         SCOPED_TRACE(how);
         // in a mount namespace of its own: the mount ends with the child
         const pid_t child = fork();
         if (child == 0) {
             if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
-            const std::string at = dead.folder + "/mounted";
-            if (std::strcmp(how, "bind") == 0 ? mount(outside.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0
-                                              : mount("none", at.c_str(), "tmpfs", 0, nullptr) != 0 ||
-                                                    !(std::ofstream(at + "/kept") << "kept"))
-                _exit(77);
+            for (const std::string& at : {dead.folder + "/mounted", in_place})
+                if (std::strcmp(how, "bind") == 0 ? mount(outside.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0
+                                                  : mount("none", at.c_str(), "tmpfs", 0, nullptr) != 0 ||
+                                                        !(std::ofstream(at + "/kept") << "kept"))
+                    _exit(77);
             const int removed = kz::remove_dead_folders(place, "run-");
-            const bool kept = fs::exists(at + "/kept") && fs::exists(dead.folder);
+            const bool kept = fs::exists(dead.folder + "/mounted/kept") && fs::exists(in_place + "/kept");
             _exit(removed == 0 && kept ? 0 : 1);
         }
         int status = 0;
@@ -539,8 +545,8 @@ TEST(FutilFolders, ASweepLeavesWhatIsMountedInADeadRunsFolder) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << "the sweep went into the mount or took the folder that holds it";
     }
     EXPECT_TRUE(fs::exists(outside + "/kept"));
-    // the mount gone, the dead folder goes
-    EXPECT_EQ(kz::remove_dead_folders(place, "run-"), 1);
+    // the mounts gone, the dead folders go
+    EXPECT_EQ(kz::remove_dead_folders(place, "run-"), 2);
     EXPECT_FALSE(fs::exists(dead.folder));
 }
 

@@ -57,8 +57,9 @@ protected:
     void convert(const std::string& l, bool stop = false) {
         set("menuStatus.dicom_name", l);
         run();
-        ASSERT_NE(job(), nullptr) << messages();
         if (stop) {
+            // a stop is asked while the interface still converts: its job stays until then
+            ASSERT_NE(job(), nullptr) << messages();
             // the watch takes the progress line of the first slice; the interface then waits before the next
             for (int i = 0; i < 2000 && geti("menuStatus.wait_time") < 50; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -68,7 +69,7 @@ protected:
             set("dicom_if.interupt", 1);
             advance(1000);
         } else {
-            wait_exit();
+            wait_ended();  // a short series may be done, and its run reaped, while it is started
         }
         for (int t = 0; t < 3 && job(); ++t) advance(1000);
         ASSERT_EQ(job(), nullptr);

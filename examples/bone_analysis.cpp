@@ -228,24 +228,38 @@ std::string project_refusal(const std::string& project, PRJform_phan& phan) {
     phan = PRJform_phan{};
     const std::string sys = project + SYSTEM_NM;
     PRJform_sys s{};
-    if (KZforms_read_system(sys.c_str(), &s) != 1) return "cannot read the project's system file " + sys;
+    if (KZforms_read_system(sys.c_str(), &s) != 1)
+        return tr("cannot read the project's system file " + sys, "プロジェクトのシステムファイル " + sys + " を読めません");
     if (!s.flags[fs_ctm_idx] || !fs::exists(project + ".ctm"))
-        return "the project " + sys + " has no CT volume (.ctm): dicom_project makes a project from a DICOM series";
+        return tr("the project " + sys + " has no CT volume (.ctm): dicom_project makes a project from a DICOM series",
+                  "プロジェクト " + sys + " に CT ボリューム（.ctm）がありません: dicom_project が DICOM シリーズから"
+                  "プロジェクトを作ります");
+    const std::string word = shell_word(project);
     if (!s.flags[fs_mesh_idx] || !fs::exists(project + ".mesh"))
-        return "the project " + sys + " has no surface mesh (.mesh): sample_project --surface " + shell_word(project) +
-               " WORK_FOLDER SIZE meshes the surface of its ROI (roi_threshold --project makes the ROI)";
+        return tr("the project " + sys + " has no surface mesh (.mesh): sample_project --surface " + word +
+                      " WORK_FOLDER SIZE meshes the surface of its ROI (roi_threshold --project makes the ROI)",
+                  "プロジェクト " + sys + " に表面メッシュ（.mesh）がありません: sample_project --surface " + word +
+                      " WORK_FOLDER SIZE がその ROI の表面をメッシュ化します（ROI は roi_threshold --project が作ります）");
     if (!s.flags[fs_geom_idx] || !fs::exists(project + GEOM_NM))
-        return "the project " + sys + " has no tetrahedral mesh (.geom): batch_project " + shell_word(project) +
-               " ROOT FOLDER marks a copy for the batch runner and jobrunner FOLDER/NAME.sys meshes it; analyse "
-               "that copy";
+        return tr("the project " + sys + " has no tetrahedral mesh (.geom): batch_project " + word +
+                      " ROOT FOLDER marks a copy for the batch runner and jobrunner FOLDER/NAME.sys meshes it; analyse "
+                      "that copy",
+                  "プロジェクト " + sys + " に四面体メッシュ（.geom）がありません: batch_project " + word +
+                      " ROOT FOLDER がバッチ処理用のコピーに印を付け、jobrunner FOLDER/NAME.sys がそれをメッシュ化します。"
+                      "そのコピーを解析してください");
     if (!fs::exists(project + ".phan"))
-        return "the project " + sys + " has no density calibration (.phan): phan_control fits it from the phantom "
-               "in the scan, and batch_project gives its copy the installation's default phantom file";
+        return tr("the project " + sys + " has no density calibration (.phan): phan_control fits it from the phantom "
+                  "in the scan, and batch_project gives its copy the installation's default phantom file",
+                  "プロジェクト " + sys + " に密度の較正（.phan）がありません: phan_control がスキャン内のファントムから"
+                  "当てはめます。batch_project はコピーにインストールの既定のファントムファイルを与えます");
     if (KZforms_read_phan((project + ".phan").c_str(), &phan) != 1)
-        return "cannot read the project's density calibration " + project + ".phan";
+        return tr("cannot read the project's density calibration " + project + ".phan",
+                  "プロジェクトの密度の較正 " + project + ".phan を読めません");
     if (!(phan.a != 0))
-        return "the project's density calibration " + project + ".phan has no line (density = a x CT + b with a = 0): "
-               "phan_control fits and accepts it";
+        return tr("the project's density calibration " + project + ".phan has no line (density = a x CT + b with a = "
+                  "0): phan_control fits and accepts it",
+                  "プロジェクトの密度の較正 " + project + ".phan に直線がありません（密度 = a x CT + b で a = 0）: "
+                  "phan_control で当てはめて確定してください");
     return {};
 }
 
@@ -257,22 +271,30 @@ int materials(const std::string& base, const Values& v) {
     if (kz::studio::load_program_types() != 1 ||
         kz::kit::load_v_text("KmultiBase mb; KbaxisForm axes; Field before; KgeomBeforeForm geom;\n"
                              "KZsort_mat_surf ms { surf_mesh => <-.mb; mesh => <-.before; mat_conf => <-.geom; };\n") != 1)
-        return refuse("the rule assignment's network does not load");
+        return refuse(tr("the rule assignment's network does not load", "材料ルールのネットワークを読み込めません"));
     KmeshSummary summary{};
     if (KZfiles_read_mesh((base + ".mesh").c_str(), at("mb"), at("axes"), summary) != 1)
-        return refuse("cannot read the project's surface mesh (.mesh)");
+        return refuse(tr("cannot read the project's surface mesh (.mesh)", "プロジェクトの表面メッシュ（.mesh）を読めません"));
     if (KZfiles_read_geom_before((base + GEOM_NM).c_str(), at("before"), at("geom")) != 1)
-        return refuse("cannot read the mesher's tetrahedral mesh of the project's .geom");
+        return refuse(tr("cannot read the mesher's tetrahedral mesh of the project's .geom",
+                         "プロジェクトの .geom にあるメッシャーの四面体メッシュを読めません"));
     const int nkind = geti("geom.nkind");
     if (v.roi_group < 1 || v.roi_group > 7 || v.bone < 1 || v.bone > 10)
-        return refuse("the material rule names ROI group " + std::to_string(v.roi_group) + " and bone " +
-                      std::to_string(v.bone) + ": rule_roi_group is 1 to 7 and rule_bone 1 to 10 in the network's "
-                      "analysis group");
+        return refuse(tr("the material rule names ROI group " + std::to_string(v.roi_group) + " and bone " +
+                             std::to_string(v.bone) + ": rule_roi_group is 1 to 7 and rule_bone 1 to 10 in the "
+                             "network's analysis group",
+                         "材料ルールが ROI グループ " + std::to_string(v.roi_group) + " と骨 " + std::to_string(v.bone) +
+                             " を指定しています: ネットワークの analysis グループの rule_roi_group は 1 から 7、"
+                             "rule_bone は 1 から 10 です"));
     int roigrp[7], impgrp[7], mstype[7];
     double org[7], cal[7];
     if (KZvacs_get_mblock_group(at("mb"), roigrp, impgrp, mstype, org, cal) != 1 || !roigrp[v.roi_group - 1])
-        return refuse("the project's surface mesh has no surface of ROI group " + std::to_string(v.roi_group) +
-                      " (rule_roi_group of the network): sample_project --surface meshes the ROI groups' surfaces");
+        return refuse(tr("the project's surface mesh has no surface of ROI group " + std::to_string(v.roi_group) +
+                             " (rule_roi_group of the network): sample_project --surface meshes the ROI groups' "
+                             "surfaces",
+                         "プロジェクトの表面メッシュに ROI グループ " + std::to_string(v.roi_group) +
+                             " の表面がありません（ネットワークの rule_roi_group）: sample_project --surface が ROI "
+                             "グループの表面をメッシュ化します"));
     std::vector<int> unset(static_cast<size_t>(nkind), -1);
     OMset_array(at("geom.kind2prop"), OM_TYPE_INT, unset.data(), nkind, OM_SET_ARRAY_COPY);
     // the one rule: the surface of the ROI group (slot group - 1) -> bone material (code bone - 1)
@@ -287,7 +309,7 @@ int materials(const std::string& base, const Values& v) {
     xp_long n = 0;
     int type = OM_TYPE_INT;
     if (OMget_array_sz_n(at("geom.kind2prop"), &type, reinterpret_cast<void**>(&codes), &n, OM_GET_ARRAY_RD) != 1)
-        return refuse("KZsort_mat_surf gave no material codes");
+        return refuse(tr("KZsort_mat_surf gave no material codes", "KZsort_mat_surf が材料コードを返しませんでした"));
     const std::vector<int> kind2prop(codes, codes + n);
     ARRfree(codes);
     const int bone = static_cast<int>(std::count(kind2prop.begin(), kind2prop.end(), v.bone - 1));
@@ -309,7 +331,8 @@ int materials(const std::string& base, const Values& v) {
                              "なった ROI グループを指定してください"));
     }
     if (KZfiles_rewrite_geom(2, (base + GEOM_NM).c_str(), at("geom"), at("axes")) != 1)
-        return refuse("cannot build the analysis model on the mesh (KZfiles_rewrite_geom)");
+        return refuse(tr("cannot build the analysis model on the mesh (KZfiles_rewrite_geom)",
+                         "メッシュに解析モデルを作れません（KZfiles_rewrite_geom）"));
     return 0;
 }
 
@@ -327,12 +350,13 @@ int properties(const std::string& base, const Values& v, const PRJform_phan& pha
                              "Field_Rect ct { ndim = 3; nspace = 3; node_data_type = 2; }; KctmForm ctminf;\n"
                              "write_prop wp { in => <-.gp.out; geom_in => <-.gp.out2; set_in => <-.set; "
                              "ctm_in => <-.ct; phan_in => <-.phan; prop_in => <-.gp.out3; };\n") != 1)
-        return refuse("the property network does not load");
+        return refuse(tr("the property network does not load", "材料特性のネットワークを読み込めません"));
     OMset_str_val(at("gp.filename"), (base + SYSTEM_NM).c_str());
     kz::kit::run_until_idle();
     if (KZfiles_read_set((base + ".set").c_str(), at("set")) != 1 ||
         KZfiles_read_ctm((base + ".ctm").c_str(), 1, at("ct"), at("ctminf")) != 1)
-        return refuse("cannot load the project's settings and CT volume for write_prop");
+        return refuse(tr("cannot load the project's settings and CT volume for write_prop",
+                         "write_prop のためにプロジェクトの設定と CT ボリュームを読み込めません"));
     // the calibration: the phantom's line, which the settings' phantom switch makes write_prop take
     const double size[2] = {0, 0};
     const int range[2] = {0, 0};
@@ -341,13 +365,14 @@ int properties(const std::string& base, const Values& v, const PRJform_phan& pha
     const OMobj_id prop = at("gp.out3");
     const int g = v.bone - 1;  // bone n: property code n - 1, the material group the kinds were given
     if (KZvacs_set_prop_bones_mode(prop, g, 1) != 1 || KZvacs_set_prop_bones_hvalues(prop, g, kLaws) != 1)
-        return refuse("cannot set the bone material's laws");
+        return refuse(tr("cannot set the bone material's laws", "骨材料の法則を設定できません"));
     OMset_str_val(at("wp.filename"), base.c_str());
     OMset_int_val(at("wp.go_write"), 1);
     kz::kit::run_until_idle();
     PRJform_prop p;
     if (geti("wp.end") != 1 || KZforms_read_prop((base + PROP_NM).c_str(), &p) != 1)
-        return refuse("write_prop wrote no property file (its report above says why)");
+        return refuse(tr("write_prop wrote no property file (its report above says why)",
+                         "write_prop が材料特性ファイルを書きませんでした（理由は上の報告にあります）"));
     const float dlo = *std::min_element(p.sodat[5], p.sodat[5] + p.nsolid);
     const float dhi = *std::max_element(p.sodat[5], p.sodat[5] + p.nsolid);
     const float elo = *std::min_element(p.sodat[0], p.sodat[0] + p.nsolid);
@@ -367,14 +392,14 @@ int loads(const std::string& base, const std::string& network_text, const std::s
     kz::kit::reset();
     KZapp_add_named_funcs(nullptr, nullptr);
     if (kz::studio::load_program_types() != 1 || kz::kit::load_v_text(network_text, network) != 1)
-        return refuse("the network " + network + " does not load");
+        return refuse(tr("the network " + network + " does not load", "ネットワーク " + network + " を読み込めません"));
     KgeomAfterInfo info;
     if (kz::kit::load_v_text("Field model; KgeomAfterForm geom;\n") != 1 ||
         KZfiles_read_geom_after((base + GEOM_NM).c_str(), 2, at("model"), at("geom"), info) != 1)
-        return refuse("cannot read the analysis model back");
+        return refuse(tr("cannot read the analysis model back", "解析モデルを読み戻せません"));
     std::vector<float> xyz;
     std::vector<int> tets;
-    if (!sample_road::field_mesh(at("model"), xyz, tets)) return refuse("the analysis model has no solids");
+    if (!sample_road::field_mesh(at("model"), xyz, tets)) return refuse(tr("the analysis model has no solids", "解析モデルにソリッドがありません"));
     const std::vector<int> tri = outer_faces(tets);
     double span[6] = {1e30, 1e30, 1e30, -1e30, -1e30, -1e30};
     for (size_t k = 0; k < tri.size(); ++k)
@@ -387,7 +412,7 @@ int loads(const std::string& base, const std::string& network_text, const std::s
     // the bone's surface as the selection modules take it: every node of the model (so that a surface node's number
     // is the model's), the outer faces as triangles
     if (!sample_road::fill_marked_triangles(at("surface"), xyz, tri))
-        return refuse("cannot fill the network's surface field");
+        return refuse(tr("cannot fill the network's surface field", "ネットワークの表面フィールドを埋められません"));
     kz::kit::run_until_idle();
     // where the bone lies, before what to set
     const std::string where = tr(" (the bone's surface spans " + box_text(span) + "): set ",
@@ -442,7 +467,7 @@ int loads(const std::string& base, const std::string& network_text, const std::s
     if (KZvacs_set_limit_init(limit) != 1 || KZvacs_set_limit_value(limit, 0, 1, 1, 1, 1, 1, 1) != 1 ||
         KZvacs_set_limit_nnodes(limit, 0, static_cast<int>(held.size())) != 1 ||
         KZvacs_setp_limit_nlists(limit, 0, &list) != 1 || !list)
-        return refuse("cannot set the constraint case");
+        return refuse(tr("cannot set the constraint case", "拘束ケースを設定できません"));
     std::copy(held.begin(), held.end(), list);
     KZvacs_free_array(list);
     KZvacs_set_limit_inform(limit, 0, 0, 1);
@@ -464,8 +489,10 @@ int loads(const std::string& base, const std::string& network_text, const std::s
     if (KZvacs_get_force_param(force, 0, &type, flags, &nnodes, &subnum, units, matrix, rotate, &displace, sums) != 1 ||
         KZvacs_get_force_inform(force, 0, &inf_id, &accept) != 1 || accept != 1 ||
         nnodes != static_cast<int>(loaded.size()))
-        return refuse("the load-case editors did not accept the load case (status " + std::to_string(inf_id) + ", " +
-                      std::to_string(nnodes) + " of the " + std::to_string(loaded.size()) + " boxed nodes)");
+        return refuse(tr("the load-case editors did not accept the load case (status " + std::to_string(inf_id) + ", " +
+                             std::to_string(nnodes) + " of the " + std::to_string(loaded.size()) + " boxed nodes)",
+                         "荷重ケースの編集が荷重ケースを受け付けませんでした（状態 " + std::to_string(inf_id) +
+                             "、箱の " + std::to_string(loaded.size()) + " 節点のうち " + std::to_string(nnodes) + "）"));
     std::printf("supports: %s in %s held in x, y and z\n", counted(static_cast<long long>(held.size()), "surface node",
                 "surface nodes").c_str(), box_text(v.support).c_str());
     std::printf("load: %.4g kgf along (%.3g, %.3g, %.3g) on %s in %s (%.1f mm2), spread by node area\n", sums[0],
@@ -475,7 +502,9 @@ int loads(const std::string& base, const std::string& network_text, const std::s
     OMset_int_val(at("forc_writer.go_write"), 1);
     kz::kit::run_until_idle();
     if (geti("forc_writer.end") != 1)
-        return refuse("write_forc wrote no load file (errorNo " + std::to_string(geti("forc_writer.errorNo")) + ")");
+        return refuse(tr("write_forc wrote no load file (errorNo " + std::to_string(geti("forc_writer.errorNo")) + ")",
+                         "write_forc が荷重ファイルを書きませんでした（errorNo " +
+                             std::to_string(geti("forc_writer.errorNo")) + "）"));
     return 0;
 }
 
@@ -545,8 +574,8 @@ int main(int argc, char** argv) {
     // what the user changes, from the network
     std::ifstream in(network, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return refuse("cannot read the network file " + network);
-    if (text.empty()) return refuse("cannot read the network file " + network);
+    if ((!in.good() && !in.eof()) || text.empty())
+        return refuse(tr("cannot read the network file " + network, "ネットワークファイル " + network + " を読めません"));
     Values v;
     kz::kit::reset();
     KZapp_add_named_funcs(nullptr, nullptr);
@@ -560,8 +589,8 @@ int main(int argc, char** argv) {
                              (triple ? " of three values (x, y, z)" : "") +
                              ": examples/bone_analysis.v gives each member of the group",
                          "ネットワーク " + network + " の analysis グループに " + missing +
-                             (triple ? "（x, y, z の 3 つの値）" : "") +
-                             " がありません: examples/bone_analysis.v にグループのすべてのメンバーがあります"));
+                             (triple ? "（x, y, z の 3 つの値）" : " ") +
+                             "がありません: examples/bone_analysis.v にグループのすべてのメンバーがあります"));
 
     // (the calibration's line is what the analysis takes of the phantom file)
     PRJform_phan phan{};
@@ -575,8 +604,10 @@ int main(int argc, char** argv) {
     if (!why.empty()) return refuse(why);
     if (const std::string why = project_folder_refusal(project); !why.empty()) return refuse(why);
     if (!fs::exists(bindir + "/fea_core2.exe") || !fs::exists(bindir + "/fea_core.exe"))
-        return refuse("no solver (fea_core.exe, fea_core2.exe) in the program folder " + bindir +
-                      ": name the folder of the solver's programs (an installation's bin/pc11_64)");
+        return refuse(tr("no solver (fea_core.exe, fea_core2.exe) in the program folder " + bindir +
+                             ": name the folder of the solver's programs (an installation's bin/pc11_64)",
+                         "プログラムフォルダ " + bindir + " にソルバー（fea_core.exe、fea_core2.exe）がありません: "
+                             "ソルバーのプログラムのフォルダ（インストールの bin/pc11_64）を指定してください"));
 
     // the working project: the project's files under the working base name, in a folder of its own that is emptied
     // first (a folder that holds anything but an earlier working project, the project among it, is not touched)
@@ -586,7 +617,9 @@ int main(int argc, char** argv) {
         return refuse(why);
     fs::remove_all(work, ec);
     fs::create_directories(work, ec);
-    if (ec) return refuse("cannot make the work folder " + work + ": " + ec.message());
+    if (ec)
+        return refuse(tr("cannot make the work folder " + work + ": " + ec.message(),
+                         "作業フォルダ " + work + " を作れません: " + ec.message()));
     for (const char* ext : {SYSTEM_NM, ".set", ".ctm", ".roi", ".mesh", GEOM_NM, ".phan", ".pai"})
         if (fs::exists(project + ext) && !fs::copy_file(project + ext, base + ext, ec))
             return refuse(tr("cannot copy " + project + ext + " into the work folder: " + ec.message(),
@@ -600,11 +633,11 @@ int main(int argc, char** argv) {
     const int ncase = forc_read ? f.nforce : 0;
     if (forc_read) KZforms_free_forc(&f);
     if (!forc_read || !sample_road::write_steps(base + ".cond", ncase))
-        return refuse("cannot write the time-condition file");
+        return refuse(tr("cannot write the time-condition file", "時間条件ファイルを書けません"));
     std::printf("steps: the load in three stored steps (a third, two thirds and all of it)\n");
     const std::string binp = work + "/solver_run/" KZ_EXBIN_NAME;
     fs::create_directories(work + "/solver_run", ec);
-    if (KZforms_rewrite_exbinproj(base.c_str(), binp.c_str()) != 1) return refuse("cannot write " KZ_EXBIN_NAME);
+    if (KZforms_rewrite_exbinproj(base.c_str(), binp.c_str()) != 1) return refuse(tr("cannot write " KZ_EXBIN_NAME, KZ_EXBIN_NAME " を書けません"));
     if (sample_road::write_deck(base, work) != 0 || sample_road::solve(work, bindir) != 0) return 1;
 
     // the analysed project: its model, properties, loads, steps and results, each copied beside its file first and
@@ -621,10 +654,13 @@ int main(int argc, char** argv) {
         }
     for (const std::string& ext : kept) {
         fs::rename(project + ext + ".new", project + ext, ec);
-        if (ec) return refuse("cannot put " + project + ext + " in place: " + ec.message());
+        if (ec)
+            return refuse(tr("cannot put " + project + ext + " in place: " + ec.message(),
+                             project + ext + " を置き換えられません: " + ec.message()));
     }
     PRJform_sys sys{};
-    if (KZforms_refresh_system(project.c_str(), &sys) != 1) return refuse("cannot refresh the project's system file");
+    if (KZforms_refresh_system(project.c_str(), &sys) != 1)
+        return refuse(tr("cannot refresh the project's system file", "プロジェクトのシステムファイルを更新できません"));
     int32_t steps = 0;
     KZforms_search_bstr((project + ".Bstr").c_str(), &steps);
     const std::string show = shell_word(project + SYSTEM_NM);

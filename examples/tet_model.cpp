@@ -27,6 +27,7 @@
 #include "forms/KZforms_roi.h"
 #include "forms/KZforms_set.h"
 #include "ixforms/KZixforms_mesher.h"
+#include "misc/KZcount.h"
 #include "sample_road.h"
 #include "driver_help.h"
 
@@ -160,9 +161,10 @@ int main(int argc, char** argv) {
     std::vector<int> tets;
     if (!sample_road::field_mesh(at("before"), xyz, tets)) return fail("the mesher's model");
     const double vmesh = mesh_volume(xyz, tets), vroi = sample_road::roi_volume(base + ".roi", 0);
-    std::printf("tetrahedral mesh: %d nodes, %d tetrahedra, %d surface triangles, %d kind(s); volume %.1f mm3 against "
+    std::printf("tetrahedral mesh: %d nodes, %d tetrahedra, %d surface triangles, %s; volume %.1f mm3 against "
                 "the ROI's %.1f mm3 (%.1f%%)\n",
-                geti("geom.nnodes"), geti("geom.nsolid"), geti("geom.nshell"), nkind, vmesh, vroi,
+                geti("geom.nnodes"), geti("geom.nsolid"), geti("geom.nshell"), counted(nkind, "kind", "kinds").c_str(),
+                vmesh, vroi,
                 vroi > 0 ? 100.0 * vmesh / vroi : 0.0);
     if (KZfiles_rewrite_geom(2, (base + GEOM_NM).c_str(), at("geom"), at("axes")) != 1)
         return fail("KZfiles_rewrite_geom");

@@ -5,6 +5,7 @@
 // analysis whose results studio shows and whose constraint forces hold the load. Also studio's end when a network's
 // project does not open, and the surface stage on a project without a ROI.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "forms/KZforms.h"
+#include "forms/KZforms_phan.h"
 #include "forms/KZforms_roi.h"
 #include "ixforms/KZixforms_fidapgeom.h"
 #include "modules/dicom_writer.h"
@@ -108,6 +110,36 @@ std::string network(const kz_test::TempDir& dir, const std::string& name,
     return path;
 }
 
+// The coordinates of a FIDAP mesh's node of least coordinate axis (of greatest, with sign -1); empty when the file
+// holds no nodes.
+std::vector<float> node_of_least(const std::string& fdneut, int axis, int sign = 1) {
+    std::istringstream in(kz_test::read_text(fdneut));
+    std::vector<float> best;
+    bool nodes = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("NODAL COORDINATES") != std::string::npos) {
+            nodes = true;
+            continue;
+        }
+        long num = 0;
+        double x[3];
+        if (!nodes || std::sscanf(line.c_str(), "%ld %lf %lf %lf", &num, &x[0], &x[1], &x[2]) != 4) {
+            if (nodes) break;
+            continue;
+        }
+        const std::vector<float> p = {float(x[0]), float(x[1]), float(x[2])};
+        if (best.empty() || sign * p[axis] < sign * best[axis]) best = p;
+    }
+    return best;
+}
+
+// A point as the network's arrays spell it, each float exactly.
+std::string triple(const std::vector<float>& p) {
+    char s[96];
+    std::snprintf(s, sizeof s, "{%.9g, %.9g, %.9g}", p[0], p[1], p[2]);
+    return s;
+}
+
 // The bottom of the bone held, its top pressed along -z with 100 kgf.
 const std::vector<std::pair<std::string, std::string>> kGood = {
     {"float support_min[3]", "{-20, -20, 0}"}, {"float support_max[3]", "{20, 20, 33}"},
@@ -168,8 +200,8 @@ TEST(OwnAnalysis, MeshedBoneIsAnalysedAndWhatItLacksIsRefused) {
     // refused before the project has its tetrahedral mesh
     r = run("bone_analysis", {project, work, bone_v, tools});
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_EQ(r.out, "bone_analysis: the project " + project + ".sys has no tetrahedral mesh (.geom): batch_project " +
-                         project + " ROOT FOLDER marks a copy for the batch runner and jobrunner FOLDER/NAME.sys meshes "
+    EXPECT_EQ(r.out, "bone_analysis: the project " + project + ".sys has no tetrahedral mesh (.geom): batch_project '" +
+                         project + "' ROOT FOLDER marks a copy for the batch runner and jobrunner FOLDER/NAME.sys meshes "
                                    "it; analyse that copy\n");
 
     // the mesher job, and its mesh into the project's model file as the batch runner's mesh run converts it
@@ -220,8 +252,8 @@ TEST(OwnAnalysis, MeshedBoneIsAnalysedAndWhatItLacksIsRefused) {
         {"a load without a direction", with(kGood, {"double load_direction[3]", "{0, 0, 0}"}),
          "bone_analysis: the load has no direction (0, 0, 0): set load_direction in the network's analysis group"},
         {"one supported node", with(with(kGood, {"float support_min[3]", "{7, -2, 40}"}), {"float support_max[3]", "{8, 2, 41}"}),
-         "bone_analysis: the 1 supported node(s) in the box x 7.00 to 8.00, y -2.00 to 2.00, z 40.00 to 41.00 mm leave "
-         "the bone free to move (holding it takes at least three nodes not on one line) " + span},
+         "bone_analysis: the 1 supported node in the box x 7.00 to 8.00, y -2.00 to 2.00, z 40.00 to 41.00 mm leaves "
+         "the bone free to move in 3 of its 6 rigid-body motions: the solver refuses it"},
         {"a rule of a ROI group the project has no surface of", with(kGood, {"int rule_roi_group", "2"}),
          "bone_analysis: the project's surface mesh has no surface of ROI group 2 (rule_roi_group of the network): "
          "sample_project --surface meshes the ROI groups' surfaces"},
@@ -236,21 +268,116 @@ TEST(OwnAnalysis, MeshedBoneIsAnalysedAndWhatItLacksIsRefused) {
         EXPECT_FALSE(fs::exists(project + ".forc"));
     }
 
+    // a member of the analysis group left out is named
+    for (const char* member : {"support_min", "load_max", "load_direction"}) {
+        SCOPED_TRACE(member);
+        std::string text = kz_test::read_text(network(dir, "good", kGood));
+        const size_t at = text.find(std::string(member) + "[3] = ");
+        ASSERT_NE(at, std::string::npos);
+        const size_t from = text.rfind('\n', at) + 1;
+        text.erase(from, text.find('\n', at) + 1 - from);
+        const std::string v = dir.file("short.v");
+        kz_test::write_text(v, text);
+        r = run("bone_analysis", {project, work, v, tools});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_EQ(r.out, "bone_analysis: the analysis group of the network " + v + " has no " + member +
+                             " of three values (x, y, z): examples/bone_analysis.v gives each member of the group\n");
+    }
+    // a calibration without a line (a = 0) would make every density 0
+    {
+        PRJform_phan phan{};
+        ASSERT_EQ(KZforms_read_phan((root + "/phantom.phan").c_str(), &phan), 1);
+        phan.a = 0;
+        ASSERT_EQ(KZforms_write_phan((project + ".phan").c_str(), &phan), 1);
+        KZforms_free_phan(&phan);
+        r = run("bone_analysis", {project, work, network(dir, "good", kGood), tools});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_EQ(r.out, "bone_analysis: the project's density calibration " + project + ".phan has no line (density = "
+                         "a x CT + b with a = 0): phan_control fits and accepts it\n");
+        fs::copy_file(root + "/phantom.phan", project + ".phan", fs::copy_options::overwrite_existing);
+    }
+    // a kind of the mesh outside the rule's surface gets no material: ROI group 1 made a block beside the bone and
+    // its surface meshed anew, the tetrahedral mesh left as it was
+    {
+        const std::string saved = dir.file("saved");
+        fs::create_directories(saved);
+        for (const char* ext : {".roi", ".mesh"}) fs::copy_file(project + ext, saved + "/p" + ext);
+        PRJform_roi roi{};
+        ASSERT_EQ(KZforms_read_roi((project + ".roi").c_str(), &roi), 1);
+        const size_t nx = roi.dims[0], ny = roi.dims[1];
+        for (size_t i = 0; i < nx * ny * roi.dims[2]; ++i) roi.volume[i] &= ~1u;
+        for (size_t k = 4; k < 14; ++k)
+            for (size_t j = 1; j < 3; ++j)
+                for (size_t i = 4; i < 20; ++i) roi.volume[(k * ny + j) * nx + i] |= 1;
+        ASSERT_EQ(KZforms_write_roi((project + ".roi").c_str(), &roi), 1);
+        KZforms_free_roi(&roi);
+        r = run("sample_project", {"--surface", project, dir.file("block work"), "0.8"});
+        ASSERT_EQ(r.code, 0) << r.out;
+        r = run("bone_analysis", {project, work, network(dir, "good", kGood), tools});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "KZsort_mat_surf: 0 of the mesh's 1 kind inside the surface of ROI group 1 become bone 1\n"))
+            << r.out;
+        EXPECT_TRUE(has(r.out, "bone_analysis: 1 kind of the mesh lies outside the surface of ROI group 1 and gets no "
+                               "material: rule_roi_group of the network names the ROI group the mesh was made from\n"))
+            << r.out;
+        EXPECT_FALSE(fs::exists(work + "/EXEC.INP"));
+        for (const char* ext : {".roi", ".mesh"})
+            fs::copy_file(saved + "/p" + ext, project + ext, fs::copy_options::overwrite_existing);
+    }
+    // a surface node lying on a box's faces is in the box: a box of no size at the bone's node of least x holds it
+    const std::vector<float> lowest = node_of_least(mesh_work + "/vx_tmp.FDNEUT", 0);
+    ASSERT_EQ(lowest.size(), 3u);
+    r = run("bone_analysis", {project, work, network(dir, "point", with(with(kGood, {"float support_min[3]", triple(lowest)}),
+                                                                         {"float support_max[3]", triple(lowest)})),
+                              tools});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "bone_analysis: the 1 supported node in the box ")) << r.out;
+    // the project's folder that cannot be written is found before the analysis (as root every folder can be)
+    if (geteuid() != 0) {
+        fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
+        r = run("bone_analysis", {project, work, network(dir, "good", kGood), tools});
+        fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "bone_analysis: cannot write into the project's folder " + dir.path() +
+                                   " (the results go there): Permission denied\n"))
+            << r.out;
+        EXPECT_FALSE(fs::exists(work + "/EXEC.INP"));
+    }
+
     r = run("bone_analysis", {project, dir.path(), network(dir, "good", kGood), tools});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_EQ(r.out, "bone_analysis: the work folder " + dir.path() + " holds the project: name a new or empty folder "
                      "for its files\n");
     EXPECT_TRUE(fs::exists(project + ".geom"));
 
+    // results that cannot be put into the project (a folder in the way of the last one's copy) leave none of the
+    // copies beside its files, and the reason is the copy's; the load on the bone's topmost node alone, its box of
+    // no size at the node
+    fs::create_directories(project + ".Bstr.new");
+    const std::vector<float> top = node_of_least(mesh_work + "/vx_tmp.FDNEUT", 2, -1);
+    r = run("bone_analysis", {project, work, network(dir, "top", with(with(kGood, {"float load_min[3]", triple(top)}),
+                                                                       {"float load_max[3]", triple(top)})),
+                              tools});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "load: 100 kgf along (0, 0, -1) on 1 surface node in ")) << r.out;
+    EXPECT_TRUE(has(r.out, "bone_analysis: cannot copy " + work + "/vx_tmp.Bstr into the project's folder: ")) << r.out;
+    EXPECT_FALSE(has(r.out, "folder: Success")) << r.out;
+    for (const char* ext : {".set", ".geom", ".prop", ".forc", ".cond", ".Bdsp"})
+        EXPECT_FALSE(fs::exists(project + ext + ".new")) << ext;
+    EXPECT_FALSE(fs::exists(project + ".Bstr"));
+    fs::remove_all(project + ".Bstr.new");
+
     // the analysis: its results in the project
     r = run("bone_analysis", {project, work, network(dir, "good", kGood), tools});
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(has(r.out, "KZsort_mat_surf: 1 of the mesh's 1 kind(s) inside the surface of ROI group 1 become bone 1\n"))
+    EXPECT_TRUE(has(r.out, "KZsort_mat_surf: 1 of the mesh's 1 kind inside the surface of ROI group 1 becomes bone 1\n"))
         << r.out;
     EXPECT_TRUE(has(r.out, "through the calibration density = 1 x CT + 0: density ")) << r.out;
     EXPECT_TRUE(has(r.out, "load: 100 kgf along (0, 0, -1) on ")) << r.out;
     EXPECT_TRUE(has(r.out, "external_solver: Successfully finished\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "results: " + project + ".Bdsp and " + project + ".Bstr, 3 stored steps")) << r.out;
+    EXPECT_TRUE(has(r.out, "results: " + project + ".Bdsp and " + project + ".Bstr, 3 stored steps; studio '" + project +
+                               ".sys' shows them with its fringe_view\n"))
+        << r.out;
     ASSERT_EQ(KZforms_read_system((project + ".sys").c_str(), &sys), 1);
     EXPECT_EQ(sys.flags[fs_geom_idx], 2);
     for (const char* ext : {".prop", ".forc", ".cond", ".Bdsp", ".Bstr"}) EXPECT_TRUE(fs::exists(project + ext)) << ext;

@@ -103,6 +103,9 @@ Outcome run(const std::vector<std::string>& argv, const std::string& lang = "C",
 std::string program(const std::string& name) { return std::string(KZ_BUILD_DIR) + "/" + name; }
 
 const char* const kPrograms[] = {"studio", "jobrunner", "jobclient", "updater", "batch_project", "dicom_project"};
+// the other programs of the road of one's own project, installed beside them
+const char* const kRoadPrograms[] = {"roi_threshold", "sample_project", "bone_analysis", "solver_results",
+                                     "studio_open_save"};
 
 // Installs the build into root; true when cmake --install ended well.
 bool install(const std::string& root) {
@@ -231,6 +234,13 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
     ASSERT_TRUE(install(root));
     const std::string prog = root + "/bin/pc11_64/";
     for (const char* name : kPrograms) EXPECT_TRUE(executable(prog + name)) << name;
+    for (const char* name : kRoadPrograms) EXPECT_TRUE(executable(prog + name)) << name;
+    // with the networks the road's programs read
+    for (const char* network : {"roi_threshold.v", "bone_analysis.v", "first_network.v", "slice_views.v", "pick_step.v",
+                                "stress_nodes.v"})
+        EXPECT_EQ(read_text(root + "/examples/" + network),
+                  read_text(std::string(KZ_SOURCE_DIR) + "/examples/" + network))
+            << network;
 #ifdef KZ_HAVE_TOOLS
     // the tetrahedral mesher job's programs are ours (TetGen behind them) and come with the installation
     for (const char* tool : {"FloatTetwild_bin.exe", "zonecarve.exe"}) EXPECT_TRUE(executable(prog + tool)) << tool;
@@ -307,8 +317,8 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
 
 // The installed programs of tools/ answer as the main programs do: help and version with 0 on standard output, an
 // unknown option named with 2, in the language of XP_LANG; none of it starts the program's work or writes a file
-// in the folder it runs in (the solver's adapter ran the solver there before), the main programs' neither; and
-// every program the installation holds is one of them.
+// in the folder it runs in (the solver's adapter ran the solver there before), the main programs' and the road's
+// neither; and every program the installation holds is one of them.
 TEST(Installation, EveryToolProgramAnswersHelpAndVersionAndWritesNothing) {
     kz_test::TempDir dir;
     const std::string root = dir.path() + "/root", work = dir.path() + "/work";
@@ -341,14 +351,16 @@ TEST(Installation, EveryToolProgramAnswersHelpAndVersionAndWritesNothing) {
         EXPECT_EQ(bad.err.rfind(name + ": unknown option: --frobnicate\n", 0), 0u) << bad.err;
         EXPECT_TRUE(fs::is_empty(work)) << fs::directory_iterator(work)->path();
     }
-    for (const char* name : kPrograms) {
+    std::vector<std::string> programs(std::begin(kPrograms), std::end(kPrograms));
+    programs.insert(programs.end(), std::begin(kRoadPrograms), std::end(kRoadPrograms));
+    for (const std::string& name : programs) {
         SCOPED_TRACE(name);
         for (const char* arg : {"--help", "--version", "--frobnicate"})
             EXPECT_EQ(run({prog + name, arg}, "C", work).code, std::string(arg) == "--frobnicate" ? 2 : 0) << arg;
         EXPECT_TRUE(fs::is_empty(work)) << fs::directory_iterator(work)->path();
     }
     std::set<std::string> installed, checked(tools.begin(), tools.end());
-    checked.insert(std::begin(kPrograms), std::end(kPrograms));
+    checked.insert(programs.begin(), programs.end());
     for (const auto& e : fs::directory_iterator(prog))
         if (executable(e.path().string())) installed.insert(e.path().filename().string());
     EXPECT_EQ(installed, checked);
@@ -818,26 +830,31 @@ TEST(Installation, OwnSeriesTakesTheDefaultsAndIsMeshedInTheBatch) {
 #endif
 }
 
-// One's own meshed bone analysed with the installation's programs: the installed batch runner meshes the copy of a
-// series' project, bone_analysis (the network's boxes: the block's bottom held, its top pressed) builds its
-// analysis model and has the installation's solver analyse it, and the installed studio shows the results; the
-// constraint forces hold the load.
+// One's own bone from a generated series to a solved analysis with an installation alone, moved away from where it
+// was installed and from the build tree: the road's programs and the networks they read are the installation's
+// (docs/main_job.md, "Your own project", each command as printed there with DIR for the installation). The
+// installed batch runner meshes the copy of the series' project, bone_analysis (the network's boxes: the block's
+// bottom held, its top pressed) builds its analysis model and has the solver of its own program folder analyse
+// it, and the installed studio shows the results; the constraint forces hold the load.
 #ifdef KZ_HAVE_TOOLS
-TEST(Installation, OwnMeshedBoneIsAnalysedWithTheInstallationsSolver) {
+TEST(Installation, OwnBoneIsAnalysedWithAMovedInstallationAlone) {
     kz_test::TempDir dir;
-    const std::string root = dir.path() + "/inst", prog = root + "/bin/pc11_64/";
-    ASSERT_TRUE(install(root));
+    const std::string installed = dir.path() + "/inst", root = dir.path() + "/moved", prog = root + "/bin/pc11_64/";
+    ASSERT_TRUE(install(installed));
+    fs::rename(installed, root);
     const std::string series = dir.path() + "/series";
     write_block_series(series, "1.2.826.0.1.3680043.9999.241");
     const std::string project = dir.path() + "/bone", copy = root + "/data/bone";
     ASSERT_EQ(run({prog + "dicom_project", series, project}).code, 0);
-    ASSERT_EQ(run({program("roi_threshold"), "--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"}).code, 0);
-    ASSERT_EQ(run({program("sample_project"), "--surface", project, dir.path() + "/mesh_work", "2.0"}).code, 0);
+    Outcome marked = run({prog + "roi_threshold", "--project", project, root + "/examples/roi_threshold.v"});
+    ASSERT_EQ(marked.code, 0) << marked.out << marked.err;
+    Outcome surface = run({prog + "sample_project", "--surface", project, dir.path() + "/mesh_work", "2.0"});
+    ASSERT_EQ(surface.code, 0) << surface.out << surface.err;
     ASSERT_EQ(run({prog + "batch_project", project, root, root + "/data"}).code, 0);
     Outcome meshed = run({prog + "jobrunner", copy + ".sys"});
     ASSERT_EQ(meshed.code, 0) << meshed.out << meshed.err;
 
-    std::string net = read_text(std::string(KZ_SOURCE_DIR) + "/examples/bone_analysis.v");
+    std::string net = read_text(root + "/examples/bone_analysis.v");
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"float support_max[3] = {0, 0, 0}", "float support_max[3] = {30, 30, 2.5}"},
              {"float support_min[3] = {0, 0, 0}", "float support_min[3] = {-10, -10, -10}"},
@@ -848,7 +865,7 @@ TEST(Installation, OwnMeshedBoneIsAnalysedWithTheInstallationsSolver) {
         net.replace(at, key.size(), value);
     }
     write_text(dir.path() + "/analysis.v", net);
-    Outcome solved = run({program("bone_analysis"), copy, dir.path() + "/work", dir.path() + "/analysis.v", prog});
+    Outcome solved = run({prog + "bone_analysis", copy, dir.path() + "/work", dir.path() + "/analysis.v"});
     ASSERT_EQ(solved.code, 0) << solved.out << solved.err;
     EXPECT_NE(solved.out.find("external_solver: Successfully finished\n"), std::string::npos) << solved.out;
     EXPECT_NE(solved.out.find("results: " + copy + ".Bdsp and " + copy + ".Bstr, 3 stored steps"), std::string::npos)
@@ -862,8 +879,7 @@ TEST(Installation, OwnMeshedBoneIsAnalysedWithTheInstallationsSolver) {
     fs::create_directories(dir.path() + "/open_work");
     write_text(dir.path() + "/open.v", "menuStatus.filename = \"" + copy + "\";\nmenuStatus.temp_dir = \"" +
                                            dir.path() + "/open_work\";\nproject.openend = 1;\n");
-    Outcome sums = run({program("solver_results"), std::string(KZ_SOURCE_DIR) + "/examples/first_network.v",
-                        dir.path() + "/open.v", "0.5"});
+    Outcome sums = run({prog + "solver_results", root + "/examples/first_network.v", dir.path() + "/open.v", "0.5"});
     EXPECT_EQ(sums.code, 0) << sums.out << sums.err;
     EXPECT_NE(sums.out.find("applied load (step 3, 100 kgf): (0, 0, -100) kgf, 100 kgf in all; constraint forces ("),
               std::string::npos)

@@ -202,3 +202,19 @@ struct KdeckModel {
 // a node number lies outside the node table, or the deck ends before its END card; 0 when the file cannot be
 // opened.
 int KZdeck_read_deck(const char* path, KdeckModel* model, std::string* why);
+
+// A part of a model that what is held at its nodes leaves free to move: every element-connected part (its solids,
+// its shells with a thickness, its truss bars and tied node pairs joined) needs held degrees of freedom that stop
+// its six rigid-body motions (three translations, three rotations). The solver refuses a model with such a part;
+// a model's maker checks its constraints by the same rule before the deck is written.
+struct KdeckLoosePart {
+    int64_t nodes = 0;           // the part's nodes
+    std::vector<int32_t> first;  // the first 20 of them (1-based)
+    bool unheld = false;         // nothing of it is held
+    int free_motions = 0;        // how many of its rigid-body motions are free
+    unsigned free_axes = 0;      // those of them along or about an axis: bit d for d as in held below
+};
+// The first part of the model that held (per node, 0-based: bit d for a held degree of freedom d, 0 to 2 the
+// translations along x, y and z, 3 to 5 the rotations; nodes beyond its end hold nothing) leaves free to move,
+// into *loose; false when every part is held.
+bool KZdeck_loose_part(const KdeckModel& m, const std::vector<unsigned char>& held, KdeckLoosePart* loose);

@@ -263,6 +263,7 @@ int make(void* handle, const std::string& folder, const std::string& project, co
     const std::string bounds = dicom_series::cut_text(search.cut);
     // what the search passed over, each by name: a series that may have lost a file to it is not taken
     std::printf("%s", dicom_series::passed_text(search).c_str());
+    std::fflush(stdout);  // before the listing and the refusals on standard error
     if (found.empty())
         return fail(folder + KZlang_text(": read_dicom found no CT series to order (no DICOM image in the folder or the "
                                          "folders under it",

@@ -558,7 +558,7 @@ TEST(OwnSeries, ASeriesIsTakenWholeOrNotAtAll) {
     const struct {
         std::string what;
         std::function<void(const std::string&)> make;
-        std::string passed, lost;  // DISC stands for the disc's path
+        std::string passed, lost;  // DISC stands for the disc's path; passed "": named by the refusal alone
     } cases[] = {
         {"hidden files", [&](const std::string& disc) { half(disc + "/A", 0), half(disc + "/A", 9, ".IM"); },
          "DISC/A/.IM010: a hidden file, not taken", "DISC/A/.IM010: a hidden file, not taken; and 8 more"},
@@ -584,6 +584,13 @@ TEST(OwnSeries, ASeriesIsTakenWholeOrNotAtAll) {
              fs::permissions(disc + "/B", fs::perms::none);
          },
          "DISC/B: a folder that cannot be read " + denied, "DISC/B: a folder that cannot be read " + denied},
+        {"a last image cut short before its pixels",
+         [&](const std::string& disc) {
+             half(disc, 0), half(disc, 9);
+             const std::string last = kz_test::read_text(disc + "/IM018");
+             kz_test::write_text(disc + "/IM018", last.substr(0, last.find(std::string("\xE0\x7F\x10\x00", 4))));
+         },
+         "", "DISC/IM018: it is no image the reader reads (no pixel data found: not a DICOM image)"},
     };
     // root reads what modes forbid: the program then runs as nobody, on folders it may read and write
     const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
@@ -600,7 +607,9 @@ TEST(OwnSeries, ASeriesIsTakenWholeOrNotAtAll) {
                                                                       " (a series is taken whole or not at all)\n";
         for (std::string* said : {&passed, &lost})
             for (size_t at; (at = said->find("DISC")) != std::string::npos;) said->replace(at, 4, disc);
-        EXPECT_TRUE(has(r.out, passed)) << passed << "\n" << r.out;
+        if (!c.passed.empty()) {
+            EXPECT_TRUE(has(r.out, passed)) << passed << "\n" << r.out;
+        }
         EXPECT_TRUE(has(r.out, lost)) << lost << "\n" << r.out;
         for (const char* ext : {".sys", ".ctm", ".pai"}) EXPECT_FALSE(fs::exists(project + ext)) << ext;
         std::error_code ec;

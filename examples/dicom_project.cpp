@@ -269,7 +269,7 @@ int make(void* handle, const std::string& folder, const std::string& project, co
                                          "folders under it",
                                          ": read_dicom が並べる CT シリーズが見つかりません（フォルダにもその下の"
                                          "フォルダにも DICOM 画像がありません") +
-                    (bounds.empty() ? std::string() : "; " + bounds) + ")");
+                    (bounds.empty() ? std::string() : "; " + bounds) + KZlang_text(")", "）"));
     if (!bounds.empty())
         std::printf(KZlang_text("searched %s: %s\n", "%s を探しました: %s\n"), folder.c_str(), bounds.c_str());
     // the series to take: the only one, the only CT series among several, or the one the user names by its series

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -173,7 +174,10 @@ inline std::vector<std::string> files_of(Search& s, const std::string& dir) {
         const std::string name = e.path().filename().string();
         std::error_code sec;
         const bool regular = e.is_regular_file(sec);
-        if (sec) {
+        // a link that leads nowhere (or round in a loop) is no file; what may not be looked at is unread
+        const bool nowhere = sec == std::errc::no_such_file_or_directory || sec == std::errc::too_many_symbolic_link_levels ||
+                             sec == std::errc::not_a_directory;
+        if (sec && !nowhere) {
             s.passed.push_back({e.path().string(), cannot_read(sec.message()), true, true, false, "", dir, false});
             continue;
         }
@@ -183,11 +187,14 @@ inline std::vector<std::string> files_of(Search& s, const std::string& dir) {
     return names;
 }
 
-// Looks into a folder the bounds passed over (bound: its record), its tree to kMaxDepth below it, links not
-// followed, for the images a series may have lost there; what cannot be looked into leaves its series unknown.
+// Looks into a folder the bounds passed over (bound: its record), its tree to kMaxDepth below it on its own file
+// system, links not followed, for the images a series may have lost there; what cannot be looked into leaves its
+// series unknown.
 inline void look_into(Search& s, const Passed& bound, const std::set<std::string>& searched) {
     std::vector<std::pair<std::string, int>> todo{{bound.path, 0}};
     bool unknown = false;
+    struct stat top {};
+    const bool have_top = ::stat(bound.path.c_str(), &top) == 0;
     for (size_t i = 0; i < todo.size(); ++i) {
         const auto [dir, depth] = todo[i];
         std::error_code ec;
@@ -201,6 +208,8 @@ inline void look_into(Search& s, const Passed& bound, const std::set<std::string
             const bool link = e.is_symlink(sec), folder = !sec && !link && e.is_directory(sec);
             if (sec) unknown = true;
             if (!folder) continue;
+            struct stat st {};
+            if (have_top && ::lstat(e.path().c_str(), &st) == 0 && st.st_dev != top.st_dev) continue;
             if (depth >= kMaxDepth)
                 unknown = true;
             else

@@ -396,12 +396,15 @@ TEST(OwnSeries, DiscLayoutsListAndTakeEachSeriesOrSayWhyNot) {
          {"  series 2: \"bone\", 18 slices of 20 x 26, in F1, F2, F3 and 3 other folders, UID " + uid + "\n"}, whole},
         {"--series twice", split, {"--series=2", "--series=1"}, "", "", 2,
          {"dicom_project: --series is given twice (2, 1): name one series\n"}, {}},
-        {"20 other files first",
+        {"20 other files and links to none first",
          [](const std::string& disc) {
              for (int k = 0; k < 20; ++k) write_dicomdir(disc + "/A" + std::to_string(10 + k));
              write_series(disc);
              kz_test::write_text(disc + "/notes.txt", "not a DICOM file");
              dcmtest::write_bytes(disc + "/ZEROS", dcmtest::Bytes(1 << 20, 0));
+             // links that lead to no file are none of the series' files
+             fs::create_symlink("nowhere", disc + "/dangling");
+             fs::create_symlink("loop", disc + "/loop");
          },
          {}, "", "", 0, {"read_dicom: 1 series in DISC; the series of IM001: 18 slices ordered\n"}, whole},
         {"scout, CT and capture: the only CT series taken", scout_ct_capture, {}, "", "", 0,

@@ -27,6 +27,7 @@
 #include "cmdline/cmdline.h"
 #include "cmdline/installation_env.h"
 #include "dicom/KZdicom.h"
+#include "dicom_series.h"
 #include "err.h"
 #include "ev.h"
 #include "files/KZfiles.h"
@@ -52,22 +53,26 @@ using kz_example::get_int;
 using kz_example::get_str;
 
 const char* const kEnglish = R"(Makes a project that studio opens from a DICOM CT series: DICOM_FOLDER and the folders under it (a
-scanner's disc as it is; a disc's DICOMDIR may be given for its folder, and is passed over; at most 8 levels
-and 4096 folders, links to folders not followed, a line says what these bounds passed over) are searched for
-image series: every file that starts as DICOM (the preamble and "DICM", or a data set's first element) has its
-header read, and a series is its Series Instance UID, in whichever folders its files lie. read_dicom orders the
-slices of the series to take, the DICOM interface scanlink.exe of the program folder builds the CT volume from
-them, and the project controller saves the new project as PROJECT.sys with its CT volume, patient and settings
-files (the installation's default settings pref.set where it has one, else the settings' defaults). When more
-than one series is found, each is listed with its series number, description, slice count, image size,
-folders and UID, and --series names the one to take. A series that is no CT series is listed as such and not
-taken: another Modality than CT or colour images never, a single image (a scout) or images without Pixel
-Spacing only when --series names it. PROJECT is the new project's path, with or without ".sys"; it must not
-exist yet, nor be a folder. On success it prints the series, the CT volume and the command that opens the
-project; then `studio PROJECT.sys` shows it.
+scanner's disc as it is; a disc's DICOMDIR may be given for its folder, and is passed over; at most 8 levels and
+4096 folders; links to folders outside it, hidden folders and hidden files not taken) are searched for image
+series: every file that starts as DICOM (the preamble and "DICM", or a data set's first element) has its header
+read, and a series is its Series Instance UID, in whichever folders its files lie (a multi-frame image is a
+series of its frames). What the bounds passed over and what cannot be read is said by name ("passed over PATH:
+why"), and a series that may have lost a file to it is not taken: a series is taken whole or not at all, its
+images of one size. read_dicom orders the slices of the series to take, the DICOM interface scanlink.exe of the
+program folder builds the CT volume from them, and the project controller saves the new project as PROJECT.sys
+with its CT volume, patient and settings files (the installation's default settings pref.set where it has one,
+else the settings' defaults). When more than one series is found, each is listed with its series number,
+description, slice count, image size, folders, study (where they come from more than one) and UID; when exactly
+one of them is a CT series it is taken and said so, else --series names the one to take. A series that is no CT
+series is listed as such and not taken: another Modality than CT or colour images never, a localizer (Image Type
+LOCALIZER), a single image (a scout) or images without Pixel Spacing only when --series names it. PROJECT is the
+new project's path, with or without ".sys"; it must not exist yet, nor be a folder. On success it prints the
+series, the CT volume and the command that opens the project; then `studio PROJECT.sys` shows it.
 
 Options:
-  --series=NUMBER|UID  the series to take, by its series number (02 is 2) or its Series Instance UID; once
+  --series=NUMBER|UID  the series to take, by its series number (02 is 2) or its Series Instance UID (a
+                       series without UID by its folder as listed); once
   --help               print this text
   --version            print the version and the commit of the build
 
@@ -82,7 +87,8 @@ Environment:
 Exit codes:
   0  the project is saved
   1  DICOM_FOLDER is no folder or holds no CT series read_dicom orders, it holds several and none or no
-     single one was named, the series is no CT series, the DICOM interface refused the series (its reason
+     single one was named, the series is no CT series or not whole (what it may have lost named) or holds
+     images of more than one size, the DICOM interface refused the series (its reason
      shown) or did not finish it (how it ended shown), PROJECT exists already or is a folder, or a file
      could not be written
   2  not two arguments, an unknown option, or --series given twice
@@ -90,20 +96,25 @@ Exit codes:
 
 const char* const kJapanese = R"(DICOM の CT シリーズから studio で開けるプロジェクトを作ります: DICOM_FOLDER とその下のフォルダ
 （スキャナーのディスクそのまま。ディスクの DICOMDIR を指定するとそのフォルダ。DICOMDIR は読み飛ばし、
-8 階層・4096 フォルダまで、フォルダへのリンクはたどらない。この上限で探さなかったものは 1 行で表示）から
+8 階層・4096 フォルダまで、外のフォルダへのリンク・隠しフォルダ・隠しファイルは使わない）から
 画像シリーズを探します: DICOM として始まるファイル（プリアンブルと "DICM"、またはデータセットの最初の要素）は
-すべてヘッダーを読み、シリーズはファイルがどのフォルダにあっても Series Instance UID で一つです。read_dicom が
-使うシリーズのスライスを並べ、プログラムフォルダの DICOM インターフェース scanlink.exe が CT ボリュームを作り、
+すべてヘッダーを読み、シリーズはファイルがどのフォルダにあっても Series Instance UID で一つです（マルチ
+フレーム画像はそのフレームのシリーズ）。上限で飛ばしたものと読めないものは名前で表示し（"PATH を飛ばしました:
+理由"）、そのためにファイルを失ったかもしれないシリーズは使いません: シリーズは全部か、まったく使わないか
+で、画像の大きさは一つです。read_dicom が使うシリーズのスライスを並べ、プログラムフォルダの DICOM
+インターフェース scanlink.exe が CT ボリュームを作り、
 プロジェクトコントローラが新しいプロジェクトを PROJECT.sys として CT ボリューム・患者情報・設定ファイルとともに
 保存します（設定はインストールの既定の pref.set、なければ設定の既定値）。シリーズが複数見つかると、それぞれを
-シリーズ番号・説明・スライス数・画像サイズ・フォルダ・UID とともに表示し、--series で使うものを指定します。
-CT シリーズでないものはそう表示して使いません: CT 以外の Modality やカラー画像は使わず、画像 1 枚
-（位置決め画像）や Pixel Spacing のない画像は --series で指定したときだけ使います。PROJECT は新しい
-プロジェクトのパス（".sys" はあってもなくてもよい）で、まだなく、フォルダでもないものです。成功すると
-シリーズ、CT ボリューム、プロジェクトを開くコマンドを表示します。その後 `studio PROJECT.sys` で表示できます。
+シリーズ番号・説明・スライス数・画像サイズ・フォルダ・検査（複数の検査のとき）・UID とともに表示し、CT シリーズが
+ちょうど一つならそれを使ってそう表示し、そうでなければ --series で使うものを指定します。CT シリーズで
+ないものはそう表示して使いません: CT 以外の Modality やカラー画像は使わず、位置決め画像（Image Type
+LOCALIZER）、画像 1 枚（位置決め画像）や Pixel Spacing のない画像は --series で指定したときだけ使います。
+PROJECT は新しいプロジェクトのパス（".sys" はあってもなくてもよい）で、まだなく、フォルダでもないものです。
+成功するとシリーズ、CT ボリューム、プロジェクトを開くコマンドを表示します。その後 `studio PROJECT.sys` で表示できます。
 
 オプション:
-  --series=番号|UID  使うシリーズ（シリーズ番号（02 は 2）または Series Instance UID）。1 回だけ
+  --series=番号|UID  使うシリーズ（シリーズ番号（02 は 2）または Series Instance UID。UID のないシリーズは
+                     表示されたフォルダ）。1 回だけ
   --help             この説明を表示する
   --version          バージョンとビルドのコミットを表示する
 
@@ -118,7 +129,8 @@ CT シリーズでないものはそう表示して使いません: CT 以外の
 終了コード:
   0  プロジェクトを保存した
   1  DICOM_FOLDER がフォルダでないか read_dicom が並べる CT シリーズがない、複数あって一つに指定されて
-     いない、シリーズが CT シリーズでない、DICOM インターフェースがシリーズを拒んだ（理由を表示）か
+     いない、シリーズが CT シリーズでないか揃っていない（失ったかもしれないものを表示）か大きさの違う画像を
+     含む、DICOM インターフェースがシリーズを拒んだ（理由を表示）か
      終えなかった（終わり方を表示）、PROJECT が既にあるかフォルダである、またはファイルを書き込めない
   2  引数が2つでない、不明なオプション、または --series が 2 回
 )";
@@ -234,203 +246,8 @@ bool write_settings(const std::string& work_base) {
     return KZforms_write_set((work_base + ".set").c_str(), &set) == 1;
 }
 
-// One series found under DICOM_FOLDER: every image of its Series Instance UID, in whichever folders they lie (a
-// series without that UID is its folder's), and what the listing shows of it.
-struct FoundSeries {
-    std::string uid, description, modality;
-    std::vector<std::string> folders;  // where its images lie, in the order of the search
-    std::vector<std::string> files;    // its images, folder by folder in name order
-    int number = 0, columns = 0, rows = 0, samples = 1;
-    bool spacing = false;  // its first image has a Pixel Spacing
-};
-
-constexpr int kMaxDepth = 8;         // folders below DICOM_FOLDER searched (a disc's tree is 3 to 5 deep)
-constexpr size_t kMaxFolders = 4096;  // folders searched at most
-
-// What the search passed over by its bounds.
-struct SearchCut {
-    bool folders = false;  // more folders than kMaxFolders
-    bool depth = false;    // folders more than kMaxDepth levels below DICOM_FOLDER
-};
-
-// A DICOM text without the blanks that pad it.
-std::string trimmed(const char* text) {
-    std::string s = text;
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-    return s;
-}
-
-// Whether a file may be DICOM, by its first bytes only: "DICM" after the 128-byte preamble, or a data set without
-// preamble that starts with an element of the file meta group (0002) or the identifying group (0008) in either
-// byte order. A large file of anything else is never read further.
-bool starts_as_dicom(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    unsigned char b[132];
-    const size_t n = std::fread(b, 1, sizeof b, f);
-    std::fclose(f);
-    if (n == sizeof b && std::memcmp(b + 128, "DICM", 4) == 0) return true;
-    if (n < sizeof b) return false;  // the reader needs 132 bytes
-    const unsigned le = b[0] | (b[1] << 8), be = (b[0] << 8) | b[1];
-    return le == 0x0002 || le == 0x0008 || be == 0x0002 || be == 0x0008;
-}
-
-bool header_of(const std::string& folder, const std::string& name, KdicomImage* im) {
-    const bool ok = KZdicom_read_fileinfo(folder.c_str(), name.c_str(), im, 0) == 1;
-    return ok && im->columns > 0 && im->rows > 0;
-}
-
-// The folders of the tree from root in name order, breadth first: hidden ones and links to folders are passed over
-// (no loop through a link), at most kMaxDepth below root and kMaxFolders in all.
-std::vector<std::string> folders_under(const std::string& root, SearchCut* cut) {
-    std::vector<std::pair<std::string, int>> todo{{root, 0}};
-    std::vector<std::string> out;
-    for (size_t i = 0; i < todo.size(); ++i) {
-        const auto [dir, depth] = todo[i];
-        out.push_back(dir);
-        std::error_code ec;
-        std::vector<std::string> subs;
-        for (const auto& e : fs::directory_iterator(dir, ec)) {
-            const std::string name = e.path().filename().string();
-            if (name.empty() || name[0] == '.' || e.is_symlink(ec) || !e.is_directory(ec)) continue;
-            subs.push_back(e.path().string());
-        }
-        if (depth >= kMaxDepth) {
-            cut->depth = cut->depth || !subs.empty();
-            continue;
-        }
-        std::sort(subs.begin(), subs.end());
-        for (const std::string& d : subs) {
-            if (todo.size() >= kMaxFolders) {
-                cut->folders = true;
-                break;
-            }
-            todo.push_back({d, depth + 1});
-        }
-    }
-    return out;
-}
-
-// Every image series of the folders under root (a disc's DICOMDIR passed over): each file that starts as DICOM has
-// its header read, and an image joins the series of its UID.
-std::vector<FoundSeries> series_under(const std::string& root, SearchCut* cut) {
-    std::vector<FoundSeries> found;
-    for (const std::string& dir : folders_under(root, cut)) {
-        std::error_code ec;
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir, ec)) {
-            const std::string name = e.path().filename().string();
-            if (!name.empty() && name[0] != '.' && e.is_regular_file(ec) && strcasecmp(name.c_str(), "DICOMDIR") != 0)
-                names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        const size_t own = found.size();  // this folder's series without a UID start after the earlier folders'
-        for (const std::string& name : names) {
-            // a path the reader's tables cannot carry is passed over, as read_dicom passes it over
-            if ((dir + "/" + name).size() >= KZ_DICOM_PATH_LEN || !starts_as_dicom(dir + "/" + name)) continue;
-            KdicomImage im;
-            KZdicom_image_init(&im);
-            if (header_of(dir, name, &im)) {
-                const std::string uid = trimmed(im.series_uid);
-                size_t k = uid.empty() ? own : 0;
-                while (k < found.size() && (found[k].uid != uid || (uid.empty() && found[k].folders.front() != dir)))
-                    ++k;
-                if (k == found.size())
-                    found.push_back({uid, trimmed(im.series_description), trimmed(im.modality), {}, {},
-                                     im.series_number, im.columns, im.rows, im.samples_per_pixel,
-                                     im.pixel_spacing[0] > 0 && im.pixel_spacing[1] > 0});
-                FoundSeries& s = found[k];
-                if (s.folders.empty() || s.folders.back() != dir) s.folders.push_back(dir);
-                s.files.push_back(dir + "/" + name);
-            }
-            KZdicom_image_free(&im);
-        }
-    }
-    return found;
-}
-
-// Why a series is no CT series the interface could make a CT volume of ("" when it is one): another modality or
-// colour images are never taken; a single image (a scout) or images without Pixel Spacing (the interface would take
-// 1 x 1 mm pixels) are taken only when the series is named.
-std::string not_ct(const FoundSeries& s, bool* only_named) {
-    std::vector<std::string> why;
-    *only_named = true;
-    if (!s.modality.empty() && s.modality != "CT") {
-        why.push_back("Modality " + s.modality);
-        *only_named = false;
-    }
-    if (s.samples != 1) {
-        why.push_back(std::to_string(s.samples) + KZlang_text(" samples a pixel (colour)", " サンプル/画素（カラー）"));
-        *only_named = false;
-    }
-    if (!s.spacing) why.push_back(KZlang_text("no Pixel Spacing", "Pixel Spacing なし"));
-    if (s.files.size() == 1) why.push_back(KZlang_text("a single image (a scout?)", "画像 1 枚（位置決め画像？）"));
-    std::string out;
-    for (const std::string& w : why) out += (out.empty() ? "" : ", ") + w;
-    return out;
-}
-
-// Where a folder lies below root: its relative path, root itself by its name.
-std::string folder_shown(const std::string& folder, const std::string& root) {
-    std::error_code ec;
-    std::string where = fs::relative(folder, root, ec).string();
-    if (ec || where.empty()) return folder;
-    if (where == ".") return fs::path(root).filename().string();
-    return where;
-}
-
-// The listing line of one series.
-std::string series_line(const FoundSeries& s, const std::string& root) {
-    // its folders, the first three by name (a disc may give each slice a folder of its own)
-    const size_t shown = s.folders.size() > 4 ? 3 : s.folders.size();
-    std::string where;
-    for (size_t i = 0; i < shown; ++i)
-        where += (i == 0 ? "" : i + 1 == shown && shown == s.folders.size() ? KZlang_text(" and ", "・")
-                                                                            : KZlang_text(", ", "・")) +
-                 folder_shown(s.folders[i], root);
-    if (shown < s.folders.size())
-        where += KZlang_text(" and ", "ほか ") + std::to_string(s.folders.size() - shown) +
-                 KZlang_text(" other folders", " フォルダ");
-    const int n = static_cast<int>(s.files.size());
-    char head[160];
-    std::snprintf(head, sizeof head, KZlang_text("  series %d: \"", "  シリーズ %d: \""), s.number);
-    char size[160];
-    std::snprintf(size, sizeof size,
-                  n == 1 ? KZlang_text("\", %d slice of %d x %d, in ", "\"、%d スライス（%d x %d）、")
-                         : KZlang_text("\", %d slices of %d x %d, in ", "\"、%d スライス（%d x %d）、"),
-                  n, s.columns, s.rows);
-    std::string line = head + s.description + size + where + KZlang_text(", UID ", "、UID ") +
-                       (s.uid.empty() ? KZlang_text("(none)", "（なし）") : s.uid);
-    bool only_named = false;
-    const std::string why = not_ct(s, &only_named);
-    if (!why.empty())
-        line += KZlang_text(" (not a CT series: ", "（CT シリーズではありません: ") + why +
-                (only_named ? KZlang_text("; taken only when named", "; 指定したときだけ使います") : "") +
-                KZlang_text(")", "）");
-    return line;
-}
-
-// Whether choice names the series: its UID, or its series number (leading zeros allowed).
-bool names_series(const std::string& choice, const FoundSeries& s) {
-    if (!s.uid.empty() && choice == s.uid) return true;
-    if (choice.empty() || choice.size() > 9 || s.number == 0) return false;
-    for (char c : choice)
-        if (c < '0' || c > '9') return false;
-    return std::stoi(choice) == s.number;
-}
-
-// What the search's bounds passed over, said as part of a sentence ("" when nothing).
-std::string cut_text(const SearchCut& cut) {
-    std::string t;
-    if (cut.depth)
-        t += KZlang_text("folders more than 8 levels below it were not searched",
-                         "8 階層より深いフォルダは探していません");
-    if (cut.folders)
-        t += (t.empty() ? "" : "; ") + std::string(KZlang_text("only the first 4096 folders were searched",
-                                                               "最初の 4096 フォルダだけを探しました"));
-    return t;
-}
+using dicom_series::FoundSeries;
+using dicom_series::series_line;
 
 int make(void* handle, const std::string& folder, const std::string& project, const std::string& choice) {
     std::error_code ec;
@@ -443,31 +260,49 @@ int make(void* handle, const std::string& folder, const std::string& project, co
                                   : KZlang_text(": no such folder (DICOM_FOLDER is the folder of the series' files)",
                                                 ": そのようなフォルダはありません（DICOM_FOLDER はシリーズのファイルの"
                                                 "フォルダ）")));
-    SearchCut cut;
-    const std::vector<FoundSeries> found = series_under(folder, &cut);
-    const std::string bounds = cut_text(cut);
+    const dicom_series::Search search = dicom_series::series_under(folder);
+    const std::vector<FoundSeries>& found = search.found;
+    const std::string bounds = dicom_series::cut_text(search.cut);
+    // what the search passed over, each by name: a series that may have lost a file to it is not taken
+    std::printf("%s", dicom_series::passed_text(search).c_str());
+    std::fflush(stdout);  // before the listing and the refusals on standard error
     if (found.empty())
         return fail(folder + KZlang_text(": read_dicom found no CT series to order (no DICOM image in the folder or the "
                                          "folders under it",
                                          ": read_dicom が並べる CT シリーズが見つかりません（フォルダにもその下の"
                                          "フォルダにも DICOM 画像がありません") +
-                    (bounds.empty() ? std::string() : "; " + bounds) + ")");
+                    (bounds.empty() ? std::string() : "; " + bounds) + KZlang_text(")", "）"));
     if (!bounds.empty())
         std::printf(KZlang_text("searched %s: %s\n", "%s を探しました: %s\n"), folder.c_str(), bounds.c_str());
-    // the series to take: the only one, or the one the user names by its series number or UID
+    // the series to take: the only one, the only CT series among several, or the one the user names by its series
+    // number, its UID or (a series without UID) its folder
     const FoundSeries* take = found.size() == 1 && choice.empty() ? &found.front() : nullptr;
+    bool only_ct = false;
+    if (!take && choice.empty()) {
+        int cts = 0;
+        for (const FoundSeries& f : found) {
+            bool named_only = false;
+            if (dicom_series::not_ct(f, &named_only).empty()) {
+                take = &f;
+                ++cts;
+            }
+        }
+        if (cts != 1) take = nullptr;
+        only_ct = take != nullptr;
+    }
     int named = 0;
     for (const FoundSeries& f : found)
-        if (!choice.empty() && names_series(choice, f)) {
+        if (!choice.empty() && dicom_series::names_series(choice, f, folder)) {
             take = &f;
             ++named;
         }
+    std::string listing;
+    for (const FoundSeries& f : found) listing += series_line(f, folder) + "\n";
     bool only_named = false;
-    const std::string why = take ? not_ct(*take, &only_named) : std::string();
+    const std::string why = take ? dicom_series::not_ct(*take, &only_named) : std::string();
     const bool refused = !why.empty() && (!only_named || choice.empty());
-    if (!take || named > 1 || refused) {
-        std::string listing;
-        for (const FoundSeries& f : found) listing += series_line(f, folder) + "\n";
+    const std::string broken = take && named <= 1 && !refused ? dicom_series::not_whole(*take, folder) : std::string();
+    if (!take || named > 1 || refused || !broken.empty()) {
         std::fprintf(stderr, "%s", listing.c_str());
         if (!choice.empty() && named == 0)
             return fail(KZlang_text("no series has the number or UID ", "番号または UID が ") + choice +
@@ -476,16 +311,21 @@ int make(void* handle, const std::string& folder, const std::string& project, co
             return fail(KZlang_text("more than one series has the number ", "番号 ") + choice +
                         KZlang_text(": name it by its UID (--series=UID)", " のシリーズが複数あります: UID で指定してください（--series=UID）"));
         if (refused)
-            return fail(KZlang_text("series ", "シリーズ ") + std::to_string(take->number) +
+            return fail(dicom_series::series_called(*take, folder) +
                         KZlang_text(" is not a CT series (", " は CT シリーズではありません（") + why +
                         (only_named ? KZlang_text("): name it with --series to take it all the same",
                                                   "）: それでも使うには --series で指定してください")
                                     : KZlang_text("): the DICOM interface makes CT volumes of CT images only",
                                                   "）: DICOM インターフェースは CT 画像からだけ CT ボリュームを作ります")));
+        if (!broken.empty()) return fail(broken);
         return fail(std::to_string(found.size()) +
                     KZlang_text(" series found (above): name the one to take with --series=NUMBER or --series=UID",
                                 " シリーズが見つかりました（上）: 使うものを --series=番号 または --series=UID で指定してください"));
     }
+    if (only_ct)
+        std::printf(KZlang_text("%s%s taken: the only CT series of the %d found (the others, listed above, are left)\n",
+                                "%s%s を使います: 見つかった %d シリーズのうちただ一つの CT シリーズです（上のほかのものは使いません）\n"),
+                    listing.c_str(), dicom_series::series_called(*take, folder).c_str(), static_cast<int>(found.size()));
     if (take->files.size() > KZ_DICOM_MAX_FILES)
         return fail(series_line(*take, folder).substr(2) +
                     KZlang_text(": read_dicom orders at most 5000 slices of a series",
@@ -552,15 +392,17 @@ int make(void* handle, const std::string& folder, const std::string& project, co
     if (slices != static_cast<int>(take->files.size()))
         return fail(take->files.front() + KZlang_text(": read_dicom did not order the series of this file",
                                                       ": read_dicom がこのファイルのシリーズを並べませんでした"));
-    std::printf(slices == 1 ? KZlang_text("read_dicom: %d series in %s; the series of %s: %d slice ordered\n",
+    // a multi-frame image's frames are its slices
+    std::printf(take->frames == 1 ? KZlang_text("read_dicom: %d series in %s; the series of %s: %d slice ordered\n",
                                           "read_dicom: %d シリーズ（%s）; %s のシリーズ: %d スライスを並べました\n")
                             : KZlang_text("read_dicom: %d series in %s; the series of %s: %d slices ordered\n",
                                           "read_dicom: %d シリーズ（%s）; %s のシリーズ: %d スライスを並べました\n"),
-                static_cast<int>(found.size()), folder.c_str(), fs::path(take->files.front()).filename().c_str(), slices);
+                static_cast<int>(found.size()), folder.c_str(), fs::path(take->files.front()).filename().c_str(),
+                static_cast<int>(take->frames));
     if (!choice.empty())
         std::printf(KZlang_text("--series=%s: the series taken\n%s\n", "--series=%s: 使うシリーズ\n%s\n"), choice.c_str(),
                     series_line(*take, folder).c_str());
-    else if (found.size() > 1)
+    else if (found.size() > 1 && !only_ct)
         std::printf("%s\n", series_line(*take, folder).c_str());
     OMset_int_val(at("dicom_reader.info.range_on"), 1);
     OMset_int_val(at("dicom_reader.info.range1"), 0);

@@ -7,6 +7,7 @@
 // volume is never held whole. Memory: the headers, the projections, and each reading thread's file of pixels.
 #include "scanlink.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,8 +91,8 @@ bool jpeg2000_syntax(const std::string& uid) {
 std::vector<std::string> read_list(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Refusal{"the list " + path + " cannot be opened: " + std::strerror(errno)};
-    // read_dicom lists at most one folder scan's files, each path shorter than the reader takes
-    constexpr uint64_t most = 64 + static_cast<uint64_t>(KZ_DICOM_MAX_FILES) * (KZ_DICOM_PATH_LEN + 2);
+    // read_dicom lists at most one folder scan's files, each path at most what the system opens
+    constexpr uint64_t most = 64 + static_cast<uint64_t>(KZ_DICOM_MAX_FILES) * (PATH_MAX + 2);
     std::error_code ec;
     const uint64_t size = std::filesystem::file_size(path, ec);
     if (!ec && size > most)
@@ -161,7 +162,6 @@ std::string read_header(File& f) {
     if (!fp) return std::string("cannot be opened: ") + std::strerror(errno);
     std::fclose(fp);
     f.size = static_cast<uint64_t>(st.st_size);
-    if (f.path.size() >= KZ_DICOM_PATH_LEN) return "has a path longer than the reader takes";
     if (KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &f.im, 0) != 1)
         return std::string("is not a DICOM image the reader can read") +
                (f.im.reason[0] ? std::string(": ") + f.im.reason : std::string(" (not DICOM, or its header is cut short)"));

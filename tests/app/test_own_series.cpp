@@ -52,6 +52,7 @@ struct SeriesShape {
     int slices = kSlices, rows = kRows;
     int (*hu)(int, int) = hu_at;  // CT value of each pixel
     int first = 0;                // the series' slice of the first file here (a series whose files lie in folders)
+    std::function<void(dcmtest::Image&)> edit = nullptr;  // what else each image holds, or how it is encoded
 };
 
 void write_series(const std::string& folder, int odd_slice = -1, const SeriesShape& shape = {}) {
@@ -74,6 +75,7 @@ void write_series(const std::string& folder, int odd_slice = -1, const SeriesSha
             if (!shape.description.empty()) d.text(0x0008, 0x103E, "LO", shape.description);
             if (!shape.number.empty()) d.text(0x0020, 0x0011, "IS", shape.number);
         };
+        if (shape.edit) shape.edit(im);
         char name[16];
         std::snprintf(name, sizeof name, "%s%03d", shape.prefix.c_str(), k + 1);
         dcmtest::write_bytes(folder + "/" + name, dcmtest::make_file(im));
@@ -194,8 +196,9 @@ TEST(OwnSeries, DicomProjectRefusesByName) {
         {dir.file("nowhere"), dir.file("p1"), "dicom_project: " + dir.file("nowhere") + ": no such folder"},
         {text, dir.file("p2"), "dicom_project: " + text + ": read_dicom found no CT series to order (no DICOM image in "
                                    "the folder or the folders under it)"},
-        {odd, dir.file("p3"), "dicom_project: the DICOM interface refused the series: " + odd +
-                                  "/IM006 is 20 x 22 pixels, not 20 x 26 as " + odd + "/IM001\n"},
+        {odd, dir.file("p3"), "dicom_project: series 1.2.826.0.1.3680043.9999.176 holds images of 2 sizes: 17 of 20 x "
+                              "26 (the first " + odd + "/IM001) and 1 of 20 x 22 (the first " + odd + "/IM006) (a CT "
+                              "volume is made of images of one size)\n"},
         {good, dir.file("taken"), "dicom_project: " + dir.file("taken") + ".sys exists already"},
         {good, dir.file("no folder/p5"), "dicom_project: " + dir.file("no folder") + ": the project's folder does not exist"},
     };
@@ -294,6 +297,47 @@ void write_capture(const std::string& folder, const std::string& number) {
     dcmtest::write_bytes(folder + "/SC001", dcmtest::make_file(im));
 }
 
+// The UID of the test's series k.
+std::string uid_of(int k) { return "1.2.826.0.1.3680043.9999.7" + std::to_string(k); }
+
+// Each image's elements beside those write_series writes.
+std::function<void(dcmtest::Image&)> with(std::function<void(dcmtest::DataSet&)> more) {
+    return [more](dcmtest::Image& im) {
+        im.before_pixels = [before = im.before_pixels, more](dcmtest::DataSet& d) {
+            before(d);
+            more(d);
+        };
+    };
+}
+
+// The test's CT as one Enhanced CT image: its slices the frames of one file, each frame's position in its own
+// functional group.
+void write_enhanced(const std::string& folder) {
+    fs::create_directories(folder);
+    dcmtest::Image im;
+    im.sop_class = "1.2.840.10008.5.1.4.1.1.2.1";
+    im.series_uid = "1.2.826.0.1.3680043.9999.601";
+    im.cols = kCols;
+    im.rows = kRows;
+    im.frames = kSlices;
+    im.position = "-7\\-8\\12";
+    for (int k = 0; k < kSlices; ++k)
+        for (int j = 0; j < kRows; ++j)
+            for (int i = 0; i < kCols; ++i) im.pixels.push_back(static_cast<uint32_t>(hu_at(i, j) + 1024));
+    im.before_pixels = [](dcmtest::DataSet& d) {
+        d.text(0x0008, 0x103E, "LO", "enhanced");
+        d.text(0x0020, 0x0011, "IS", "6");
+        std::vector<std::vector<dcmtest::Macro>> frames;
+        for (int k = 0; k < kSlices; ++k)
+            frames.push_back({{0x0020, 0x9113, {{0x0020, 0x0032, "DS", "-7\\-8\\" + std::to_string(12.0 + kDz * k)}}}});
+        dcmtest::functional_groups(d,
+                                   {{0x0028, 0x9110, {{0x0028, 0x0030, "DS", "0.6\\0.7"}}},
+                                    {0x0020, 0x9116, {{0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0"}}}},
+                                   frames);
+    };
+    dcmtest::write_bytes(folder + "/EN001", dcmtest::make_file(im));
+}
+
 }  // namespace
 
 // A scanner's disc as it comes, made by the test: a series is its UID wherever its files lie, every file that
@@ -319,6 +363,17 @@ TEST(OwnSeries, DiscLayoutsListAndTakeEachSeriesOrSayWhyNot) {
     };
     const std::string deep = "/1/2/3/4/5/6/7/8";
     const std::vector<int> whole{kCols, kRows, kSlices};
+    const std::string long_path = std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(110, 'c');
+    const auto ct_and_mr = [](const std::string& disc) {
+        write_series(disc + "/SE1", -1, {uid_of(2), "1", "knee CT", "IM", kSlices, kRows});
+        write_series(disc + "/SE2", -1, {uid_of(8), "2", "knee MR", "MR", 9, 16, hu_at, 0,
+                                         with([](dcmtest::DataSet& d) { d.text(0x0008, 0x0060, "CS", "MR"); })});
+    };
+    const auto no_ids = [](const std::string& disc) {
+        const auto bare = [](dcmtest::Image& im) { im.has_series_uid = false; };
+        write_series(disc + "/A", -1, {"", "", "", "IM", kSlices, kRows, hu_at, 0, bare});
+        write_series(disc + "/B", -1, {"", "", "", "IM", 9, 16, hu_at, 0, bare});
+    };
     const struct {
         std::string what;
         std::function<void(const std::string&)> make;
@@ -341,22 +396,25 @@ TEST(OwnSeries, DiscLayoutsListAndTakeEachSeriesOrSayWhyNot) {
          {"  series 2: \"bone\", 18 slices of 20 x 26, in F1, F2, F3 and 3 other folders, UID " + uid + "\n"}, whole},
         {"--series twice", split, {"--series=2", "--series=1"}, "", "", 2,
          {"dicom_project: --series is given twice (2, 1): name one series\n"}, {}},
-        {"20 other files first",
+        {"20 other files and links to none first",
          [](const std::string& disc) {
              for (int k = 0; k < 20; ++k) write_dicomdir(disc + "/A" + std::to_string(10 + k));
              write_series(disc);
              kz_test::write_text(disc + "/notes.txt", "not a DICOM file");
              dcmtest::write_bytes(disc + "/ZEROS", dcmtest::Bytes(1 << 20, 0));
+             // links that lead to no file are none of the series' files
+             fs::create_symlink("nowhere", disc + "/dangling");
+             fs::create_symlink("loop", disc + "/loop");
          },
          {}, "", "", 0, {"read_dicom: 1 series in DISC; the series of IM001: 18 slices ordered\n"}, whole},
-        {"scout, CT and capture", scout_ct_capture, {}, "", "", 1,
+        {"scout, CT and capture: the only CT series taken", scout_ct_capture, {}, "", "", 0,
          {"  series 1: \"scout\", 1 slice of 20 x 26, in SE1, UID 1.2.826.0.1.3680043.9999.301 (not a CT series: a "
           "single image (a scout?); taken only when named)\n",
           "  series 2: \"bone\", 18 slices of 20 x 26, in SE2, UID 1.2.826.0.1.3680043.9999.302\n",
           "  series 3: \"Dose Report\", 1 slice of 8 x 6, in SE3, UID 1.2.826.0.1.3680043.9999.303 (not a CT series: "
           "Modality OT, 3 samples a pixel (colour), no Pixel Spacing, a single image (a scout?))\n",
-          "dicom_project: 3 series found (above)"},
-         {}},
+          "series 2 taken: the only CT series of the 3 found (the others, listed above, are left)\n"},
+         whole},
         {"the capture named", scout_ct_capture, {"--series=3"}, "", "", 1,
          {"dicom_project: series 3 is not a CT series (Modality OT, 3 samples a pixel (colour), no Pixel Spacing, a "
           "single image (a scout?)): the DICOM interface makes CT volumes of CT images only\n"},
@@ -386,6 +444,78 @@ TEST(OwnSeries, DiscLayoutsListAndTakeEachSeriesOrSayWhyNot) {
              write_series(disc + "/DICOM/SE0");
          },
          {}, "DICOMDIR", "", 0, {"DICOM_FOLDER: DISC, the folder of the DICOMDIR given\n", "18 slices ordered"}, whole},
+        {"a path longer than 511 bytes", [&](const std::string& disc) { write_series(disc + "/" + long_path); }, {}, "",
+         "", 0, {"18 slices ordered"}, whole},
+        {"bare data sets, implicit VR big-endian",
+         [](const std::string& disc) {
+             write_series(disc, -1, {uid_of(7), "", "", "IM", 6, kRows, hu_at, 0, [](dcmtest::Image& im) {
+                              im.meta = false;
+                              im.enc = dcmtest::Enc::ImplicitBE;
+                          }});
+         },
+         {}, "", "", 0, {"6 slices ordered"}, {kCols, kRows, 6}},
+        {"one series in two folders of the same file names",
+         [uid](const std::string& disc) {
+             write_series(disc + "/A", -1, {uid, "2", "bone", "IM", 6, kRows, hu_at, 0});
+             write_series(disc + "/B", -1, {uid, "2", "bone", "IM", 6, kRows, hu_at, 6});
+             for (int k = 1; k <= 6; ++k) {
+                 char from[16], to[16];
+                 std::snprintf(from, sizeof from, "/B/IM%03d", k + 6);
+                 std::snprintf(to, sizeof to, "/B/IM%03d", k);
+                 fs::rename(disc + from, disc + to);
+             }
+         },
+         {}, "", "", 0, {"12 slices ordered"}, {kCols, kRows, 12}},
+        {"a CT and a grey MR series: the CT taken", ct_and_mr, {}, "", "", 0,
+         {"  series 2: \"knee MR\", 9 slices of 20 x 16, in SE2, UID " + uid_of(8) + " (not a CT series: Modality MR)\n",
+          "series 1 taken: the only CT series of the 2 found (the others, listed above, are left)\n"},
+         whole},
+        {"the grey MR series named", ct_and_mr, {"--series=2"}, "", "", 1,
+         {"dicom_project: series 2 is not a CT series (Modality MR): the DICOM interface makes CT volumes of CT images "
+          "only\n"},
+         {}},
+        {"an Enhanced CT image", [](const std::string& disc) { write_enhanced(disc + "/SE6"); }, {}, "", "", 0,
+         {"18 slices ordered", "scanlink.exe: CT volume 20 x 26 x 18 voxels"}, whole},
+        {"an Enhanced CT image beside a scout",
+         [](const std::string& disc) {
+             write_enhanced(disc + "/SE6");
+             write_series(disc + "/SE1", -1, {uid_of(1), "1", "scout", "IM", 1, kRows});
+         },
+         {}, "", "", 0,
+         {"  series 6: \"enhanced\", 18 slices of 20 x 26 (the frames of 1 file), in SE6, UID "
+          "1.2.826.0.1.3680043.9999.601\n",
+          "series 6 taken: the only CT series of the 2 found"},
+         whole},
+        {"a localizer of 3 images",
+         [](const std::string& disc) {
+             write_series(disc, -1, {uid_of(9), "4", "loc", "IM", 3, kRows, hu_at, 0, with([](dcmtest::DataSet& d) {
+                              d.text(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\LOCALIZER");
+                          })});
+         },
+         {}, "", "", 1,
+         {"dicom_project: series 4 is not a CT series (a localizer (Image Type LOCALIZER)): name it with --series to "
+          "take it all the same\n"},
+         {}},
+        {"two series without number or UID", no_ids, {}, "", "", 1,
+         {"  series 0: \"\", 18 slices of 20 x 26, in A, UID (none; --series=A names it)\n",
+          "  series 0: \"\", 9 slices of 20 x 16, in B, UID (none; --series=B names it)\n", "2 series found (above)"},
+         {}},
+        {"one of them named by its folder", no_ids, {"--series=B"}, "", "", 0, {"9 slices ordered"}, {kCols, 16, 9}},
+        {"two studies",
+         [](const std::string& disc) {
+             write_series(disc + "/SE1", -1, {uid_of(11), "1", "head", "IM", 9, kRows, hu_at, 0, [](dcmtest::Image& im) {
+                              im.study = "20240102";
+                              with([](dcmtest::DataSet& d) { d.text(0x0008, 0x1030, "LO", "HEAD"); })(im);
+                          }});
+             write_series(disc + "/SE2", -1, {uid_of(12), "1", "knee", "IM", 9, kRows, hu_at, 0, [](dcmtest::Image& im) {
+                              im.study = "20240305";
+                              with([](dcmtest::DataSet& d) { d.text(0x0008, 0x1030, "LO", "KNEE"); })(im);
+                          }});
+         },
+         {}, "", "", 1,
+         {"  series 1: \"head\", 9 slices of 20 x 26, in SE1, study 20240102 \"HEAD\", UID " + uid_of(11) + "\n",
+          "  series 1: \"knee\", 9 slices of 20 x 26, in SE2, study 20240305 \"KNEE\", UID " + uid_of(12) + "\n"},
+         {}},
         {"the project is a folder", [](const std::string& disc) { write_series(disc); }, {}, "", "existing", 1,
          {"existing is a folder, not a project's name: name the project inside it ("}, {}},
     };
@@ -410,6 +540,83 @@ TEST(OwnSeries, DiscLayoutsListAndTakeEachSeriesOrSayWhyNot) {
         if (c.dims.empty()) {
             EXPECT_FALSE(fs::exists(project + ".sys"));
         }
+    }
+}
+
+// A series is taken whole or not at all: what the search could not read and what it passed over by a bound (a
+// folder too deep, a linked or a hidden folder, hidden files) is said by name, and a series that may have lost a
+// file to it is refused, naming the file, and nothing is written.
+TEST(OwnSeries, ASeriesIsTakenWholeOrNotAtAll) {
+    kz_test::TempDir dir;
+    const std::string uid = "1.2.826.0.1.3680043.9999.501", deep = "/1/2/3/4/5/6/7/8/9";
+    // slices 1-9 or 10-18 of the series
+    const auto half = [uid](const std::string& folder, int first, const std::string& prefix = "IM") {
+        write_series(folder, -1, {uid, "5", "bone", prefix, 9, kRows, hu_at, first});
+    };
+    const auto lies = [](const std::string& path, const std::string& in, const std::string& why) {
+        return path + ": it lies in " + in + ", " + why;
+    };
+    const std::string hidden = "a hidden folder, not searched", link = "a link to a folder outside DICOM_FOLDER, not followed",
+                      below = "more than 8 levels below DICOM_FOLDER, not searched", denied = "(Permission denied)";
+    const struct {
+        std::string what;
+        std::function<void(const std::string&)> make;
+        std::string passed, lost;  // DISC stands for the disc's path; passed "": named by the refusal alone
+    } cases[] = {
+        {"hidden files", [&](const std::string& disc) { half(disc + "/A", 0), half(disc + "/A", 9, ".IM"); },
+         "DISC/A/.IM010: a hidden file, not taken", "DISC/A/.IM010: a hidden file, not taken; and 8 more"},
+        {"a hidden folder", [&](const std::string& disc) { half(disc + "/A", 0), half(disc + "/.B", 9); },
+         "DISC/.B: " + hidden, lies("DISC/.B/IM010", "DISC/.B", hidden) + "; and 8 more"},
+        {"a linked folder",
+         [&](const std::string& disc) {
+             half(disc + "/A", 0), half(disc + "-elsewhere/B", 9);
+             fs::create_directory_symlink(disc + "-elsewhere/B", disc + "/L");
+         },
+         "DISC/L: " + link, lies("DISC/L/IM010", "DISC/L", link) + "; and 8 more"},
+        {"a folder too deep", [&](const std::string& disc) { half(disc + "/A", 0), half(disc + deep, 9); },
+         "DISC" + deep + ": " + below, lies("DISC" + deep + "/IM010", "DISC" + deep, below) + "; and 8 more"},
+        {"an unreadable first image",
+         [&](const std::string& disc) {
+             half(disc, 0), half(disc, 9);
+             fs::permissions(disc + "/IM001", fs::perms::none);
+         },
+         "DISC/IM001: it cannot be read " + denied, "DISC/IM001: it cannot be read " + denied},
+        {"an unreadable folder",
+         [&](const std::string& disc) {
+             half(disc + "/A", 0), half(disc + "/B", 9);
+             fs::permissions(disc + "/B", fs::perms::none);
+         },
+         "DISC/B: a folder that cannot be read " + denied, "DISC/B: a folder that cannot be read " + denied},
+        {"a last image cut short before its pixels",
+         [&](const std::string& disc) {
+             half(disc, 0), half(disc, 9);
+             const std::string last = kz_test::read_text(disc + "/IM018");
+             kz_test::write_text(disc + "/IM018", last.substr(0, last.find(std::string("\xE0\x7F\x10\x00", 4))));
+         },
+         "", "DISC/IM018: it is no image the reader reads (no pixel data found: not a DICOM image)"},
+    };
+    // root reads what modes forbid: the program then runs as nobody, on folders it may read and write
+    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    fs::permissions(dir.path(), fs::perms::all);
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string disc = dir.file("disc" + std::to_string(++i)), project = dir.file("p" + std::to_string(i));
+        fs::create_directories(disc);
+        c.make(disc);
+        const Ran r = run("dicom_project", {disc, project}, "", as);
+        EXPECT_EQ(r.code, 1) << r.out;
+        std::string passed = "passed over " + c.passed + "\n", lost = "dicom_project: series 5 is not whole: " + c.lost +
+                                                                      " (a series is taken whole or not at all)\n";
+        for (std::string* said : {&passed, &lost})
+            for (size_t at; (at = said->find("DISC")) != std::string::npos;) said->replace(at, 4, disc);
+        if (!c.passed.empty()) {
+            EXPECT_TRUE(has(r.out, passed)) << passed << "\n" << r.out;
+        }
+        EXPECT_TRUE(has(r.out, lost)) << lost << "\n" << r.out;
+        for (const char* ext : {".sys", ".ctm", ".pai"}) EXPECT_FALSE(fs::exists(project + ext)) << ext;
+        std::error_code ec;
+        fs::permissions(disc + "/B", fs::perms::owner_all, ec);  // for the folder's removal
     }
 }
 

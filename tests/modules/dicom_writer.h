@@ -21,14 +21,14 @@ namespace dcmtest {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class Enc { ImplicitLE, ExplicitLE, ExplicitBE };
+enum class Enc { ImplicitLE, ExplicitLE, ExplicitBE, ImplicitBE };  // ImplicitBE: only for a bare data set
 
 // Writes elements of one data set in one encoding.
 struct DataSet {
     Enc enc = Enc::ExplicitLE;
     Bytes out;
 
-    bool big() const { return enc == Enc::ExplicitBE; }
+    bool big() const { return enc == Enc::ExplicitBE || enc == Enc::ImplicitBE; }
     void u16(uint32_t v) {
         if (big()) {
             out.push_back(static_cast<uint8_t>(v >> 8));
@@ -57,7 +57,7 @@ struct DataSet {
     void head(uint16_t g, uint16_t e, const std::string& vr, uint32_t len) {
         u16(g);
         u16(e);
-        if (enc == Enc::ImplicitLE) {
+        if (enc == Enc::ImplicitLE || enc == Enc::ImplicitBE) {
             u32(len);
             return;
         }
@@ -321,6 +321,7 @@ inline std::string syntax_of(const Image& im) {
         case Enc::ImplicitLE: return "1.2.840.10008.1.2";
         case Enc::ExplicitLE: return "1.2.840.10008.1.2.1";
         case Enc::ExplicitBE: return "1.2.840.10008.1.2.2";
+        case Enc::ImplicitBE: return "";
     }
     return "";
 }
@@ -412,7 +413,7 @@ inline Bytes make_file(const Image& im) {
             for (uint32_t s : px) {
                 if (bytes_per == 1) {
                     v.push_back(static_cast<uint8_t>(s));
-                } else if (im.enc == Enc::ExplicitBE) {
+                } else if (d.big()) {
                     v.push_back(static_cast<uint8_t>(s >> 8));
                     v.push_back(static_cast<uint8_t>(s));
                 } else {

@@ -20,8 +20,7 @@
 
 #define KZ_DICOM_UNDEFINED 0xFFFFFFFFu       // an undefined length
 #define KZ_DICOM_MAX_FILES 5000              // files listed per folder scan
-#define KZ_DICOM_NAME_LEN 256                // names and identifiers: at most 255 bytes
-#define KZ_DICOM_PATH_LEN 512                // full paths: at most 511 bytes
+#define KZ_DICOM_NAME_LEN 256                // names and identifiers: at most 255 bytes (a path has no bound)
 #define KZ_DICOM_MAX_SAMPLES (1ll << 28)     // the largest image accepted, in samples
 #define KZ_DICOM_UNKNOWN_UID "### UNKNOWN ###"
 
@@ -84,6 +83,8 @@ struct KdicomImage {
     char series_description[64];  // Series Description ("" when absent)
     int32_t series_number;         // Series Number (0 when absent)
     char modality[20];             // Modality ("CT", "OT", ...; "" when absent)
+    char image_type[64];           // Image Type ("ORIGINAL\\PRIMARY\\LOCALIZER", ...; "" when absent)
+    char study_description[64];    // Study Description ("" when absent)
     int32_t nframes;       // Number of Frames (1 when absent)
     std::vector<double> frame_position;     // per frame 3 values (Image Position (Patient)); empty when none
     std::vector<double> frame_orientation;  // per frame 6 values (Image Orientation (Patient)); empty when none
@@ -201,6 +202,10 @@ int KZdicom_read_vr_length(kz::BinReader& f, char vr[2], uint32_t* len_le, uint3
 // Searches an element from the reader's position: 1 positioned at its value with its length, or -1 with the
 // reader back where it was.
 int KZdicom_find_tag(kz::BinReader& f, uint8_t mode, uint16_t group, uint16_t element, uint32_t* length);
+// Whether an element of no value repeats the tag before it (*last, kept for the next; first for a data set's first
+// element): a data set holds each tag once, so such a repeat (a run of zero bytes reads as (0000,0000) after
+// (0000,0000)) ends the data set's read there, whatever the file's size.
+bool KZdicom_tag_repeats(uint32_t* last, bool first, uint16_t group, uint16_t element, uint32_t length);
 // Skips the contents of a sequence of undefined length (its header just read): items of defined and undefined
 // length, nested sequences, item delimiters, up to and past the sequence delimiter. 1; 0 when the file ends or
 // the contents are not a sequence (the reader is then at the end of the file).

@@ -77,11 +77,13 @@ int skip_value_d(BinReader& f, uint8_t mode, uint16_t group, uint16_t element, u
 // its delimiter.
 int skip_until(BinReader& f, uint8_t mode, uint16_t want, int depth) {
     if (depth > kMaxNesting) return to_end(f);
-    for (;;) {
+    uint32_t last = 0;
+    for (bool first = true;; first = false) {
         uint16_t g = 0, e = 0;
         uint32_t len = 0;
         char vr[2];
         if (KZdicom_read_tag_head_vr(f, mode, &g, &e, &len, vr) != 1) return to_end(f);
+        if (g != 0xFFFE && KZdicom_tag_repeats(&last, first, g, e, len)) return to_end(f);
         if (g == 0xFFFE) {
             if (e == want) return 1;
             if (e != 0xE000 || want != 0xE0DD) return to_end(f);
@@ -142,6 +144,8 @@ void KZdicom_image_init(KdicomImage* im) {
     std::memset(im->series_description, 0, sizeof im->series_description);
     im->series_number = 0;
     std::memset(im->modality, 0, sizeof im->modality);
+    std::memset(im->image_type, 0, sizeof im->image_type);
+    std::memset(im->study_description, 0, sizeof im->study_description);
     im->nframes = 1;
     im->frame_position.clear();
     im->frame_orientation.clear();
@@ -241,11 +245,13 @@ int KZdicom_skip_undefined(BinReader& f, uint8_t mode) { return skip_until(f, mo
 
 int KZdicom_find_tag(BinReader& f, uint8_t mode, uint16_t group, uint16_t element, uint32_t* length) {
     const uint64_t start = f.tell();
-    for (;;) {
+    uint32_t last = 0;
+    for (bool first = true;; first = false) {
         uint16_t g = 0, e = 0;
         uint32_t len = 0;
         char vr[2];
         if (KZdicom_read_tag_head_vr(f, mode, &g, &e, &len, vr) != 1) break;
+        if (KZdicom_tag_repeats(&last, first, g, e, len)) break;
         if (g == group && e == element) {
             *length = len;
             return 1;
@@ -254,6 +260,13 @@ int KZdicom_find_tag(BinReader& f, uint8_t mode, uint16_t group, uint16_t elemen
     }
     f.seek(start);
     return -1;
+}
+
+bool KZdicom_tag_repeats(uint32_t* last, bool first, uint16_t group, uint16_t element, uint32_t length) {
+    const uint32_t tag = static_cast<uint32_t>(group) << 16 | element;
+    const bool again = !first && tag == *last && length == 0;
+    *last = tag;
+    return again;
 }
 
 int KZdicom_read_value(BinReader& f, uint32_t length, int32_t n, char* text) {
@@ -308,11 +321,13 @@ struct ElementRule {
 
 #define KZ_FIELD(m) [](KdicomImage* im) -> void* { return &im->m; }
 const ElementRule kRules[] = {
+    {0x0008, 0x0008, Kind::Text, 64, KZ_FIELD(image_type)},
     {0x0008, 0x0020, Kind::Text, 16, KZ_FIELD(study_date)},
     {0x0008, 0x0060, Kind::Text, 20, KZ_FIELD(modality)},
     {0x0008, 0x0070, Kind::Text, 64, KZ_FIELD(manufacturer)},
     {0x0008, 0x0080, Kind::Text, 64, KZ_FIELD(institution)},
     {0x0008, 0x0090, Kind::Text, 64, KZ_FIELD(physician)},
+    {0x0008, 0x1030, Kind::Text, 64, KZ_FIELD(study_description)},
     {0x0008, 0x103E, Kind::Text, 64, KZ_FIELD(series_description)},
     {0x0010, 0x0010, Kind::Text, 64, KZ_FIELD(patient_name)},
     {0x0010, 0x0020, Kind::Text, 64, KZ_FIELD(patient_id)},

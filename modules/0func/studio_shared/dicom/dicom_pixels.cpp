@@ -471,11 +471,13 @@ int KZdicom_read_tags(const char* path, uint8_t mode, const char* tsyntax, Kdico
     f.seek(start);
     bool met = false, pixels_met = false;
     Geometry geo;
-    for (;;) {
+    uint32_t last = 0;
+    for (bool first = true;; first = false) {
         uint16_t g = 0, e = 0;
         uint32_t len = 0;
         char vr[2];
         if (KZdicom_read_tag_head_vr(f, mode, &g, &e, &len, vr) != 1) break;
+        if (KZdicom_tag_repeats(&last, first, g, e, len)) break;
         // what describes the pixels comes before them: the pixels are read by the description met so far
         const bool describes = (g == 0x7FE0 && e == 0x0010) || g == 0x0028 || (g == 0x5200 && (e == 0x9229 || e == 0x9230));
         if (pixels_met && describes) {

@@ -134,11 +134,10 @@ int KZdicom_file_get_alllist(KdicomScan* scan) {
     std::vector<std::string> names;
     while (const dirent* ent = readdir(dir)) {
         const std::string name = ent->d_name;
-        // hidden files, names the tables cannot hold and paths the panel cannot carry are left out
+        // hidden files and names the tables cannot hold are left out
         if (name.empty() || name[0] == '.' || !fits_table(name)) continue;
         // a disc's index of its images (DICOMDIR) is no image of a series: passed over
         if (name.size() == 8 && strncasecmp(name.c_str(), "DICOMDIR", 8) == 0) continue;
-        if (join_path(scan->folder, name).size() >= KZ_DICOM_PATH_LEN) continue;
         struct stat st {};
         if (fstatat(dfd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         names.push_back(name);
@@ -258,8 +257,8 @@ int KZdicom_read_fileinfo(const char* folder, const char* fname, KdicomImage* im
     scan.fname = fname ? fname : "";
     int r = -1;
     const char* why = "";
-    if (join_path(scan.folder, scan.fname).size() >= KZ_DICOM_PATH_LEN || KZdicom_table_add_allfname(&scan, scan.fname) != 1)
-        why = "the path is too long";
+    if (KZdicom_table_add_allfname(&scan, scan.fname) != 1)
+        why = "the file's name is too long";
     else if (KZdicom_file_get_uidlist(&scan) != 1)
         why = "the file cannot be opened or is shorter than 132 bytes";
     else if ((r = confirm_mode(&scan, image, with_pixels)) != 1)

@@ -181,7 +181,7 @@ TEST(FakeScanlink, RefusesWhatItCannotUse) {
         {"fewer paths than counted", head + "FILE-NUM 2\n" + a + "\n", "", "F1", "##$$ExIf end -1", false},
         {"lines after the last path", head + "FILE-NUM 1\n" + a + "\n" + b + "\n", "", "F1", "##$$ExIf end -1", false},
         {"no paths", head + "FILE-NUM 0\n", "", "F1", "##$$ExIf end -1", false},
-        {"a list larger than any folder's", head + "FILE-NUM 1\n" + a + "\n" + std::string(3 << 20, '\n'), "", "F1",
+        {"a list larger than any folder's", head + "FILE-NUM 1\n" + a + "\n" + std::string(24 << 20, '\n'), "", "F1",
          "##$$ExIf end -1", false},
         {"a listed file is missing", head + "FILE-NUM 2\n" + a + "\n" + d.file("gone") + "\n", "", "F1",
          "##$$ExIf end -1", false},

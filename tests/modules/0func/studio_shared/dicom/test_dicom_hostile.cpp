@@ -347,6 +347,39 @@ TEST(DicomHostile, DescriptionsTheDataDoNotHold) {
     EXPECT_EQ(kept, 4);
 }
 
+// A run of zero bytes where elements should be (a file that starts as DICOM and holds nothing else, as large as
+// it may be) ends the read at its second empty element: what lies past the run is not read, whether the run
+// follows the preamble or a first element of a data set without one.
+TEST(DicomHostile, ARunOfZerosEndsTheRead) {
+    kz_test::TempDir dir;
+    Image bare;
+    bare.meta = false;
+    bare.enc = Enc::ImplicitLE;
+    bare.series_uid = "3.3";
+    const Bytes set = make_file(bare), zeros(4096, 0);
+    Bytes dicm(128, 0);
+    for (char c : std::string("DICM")) dicm.push_back(static_cast<uint8_t>(c));
+    const Bytes first = {0x08, 0x00, 0x05, 0x00, 0, 0, 0, 0};  // (0008,0005), empty
+    for (const Bytes& head : {dicm, first}) {
+        SCOPED_TRACE(head.size());
+        Bytes file = head;
+        file.insert(file.end(), zeros.begin(), zeros.end());
+        file.insert(file.end(), set.begin(), set.end());
+        put(dir, "f", file);
+        uint8_t mode = 0;
+        char uid[64] = "", ts[256] = "";
+        EXPECT_EQ(KZdicom_check_format(dir.file("f").c_str(), &mode, uid, sizeof uid, ts), 0) << uid;
+        KdicomImage out;
+        EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "f", &out, 1), -1);
+        EXPECT_TRUE(out.pixels.empty());
+    }
+    // the data set alone reads
+    put(dir, "f", set);
+    KdicomImage out;
+    EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "f", &out, 1), 1);
+    EXPECT_STREQ(out.series_uid, "3.3");
+}
+
 TEST(DicomHostile, RandomDamage) {
     kz_test::TempDir dir;
     std::mt19937 rng(31);

@@ -152,7 +152,7 @@ TEST(DicomScan, UndeclaredSyntaxFallsBackToTheProbe) {
     EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "f", &out, 1), -1);
 }
 
-TEST(DicomScan, ListingCapAndPathLimit) {
+TEST(DicomScan, ListingCapAndLongPaths) {
     kz_test::TempDir dir;
     const Bytes one = make_file(series("5.5"));
     for (int i = 0; i < KZ_DICOM_MAX_FILES + 3; ++i) {
@@ -166,7 +166,7 @@ TEST(DicomScan, ListingCapAndPathLimit) {
     EXPECT_EQ(l.list.ids[0], "5.5");
     EXPECT_EQ(l.list.counts[0], 4);
 
-    // a path of more than 511 bytes is left out of the scan and refused by the file read
+    // a path of more than 511 bytes is listed and read as any other: no fixed buffer holds it
     kz_test::TempDir deep;
     const std::string folder = deep.path() + "/" + std::string(200, 'A') + "/" + std::string(200, 'B');
     std::filesystem::create_directories(folder);
@@ -175,10 +175,11 @@ TEST(DicomScan, ListingCapAndPathLimit) {
     write_bytes(folder + "/" + longname, one);
     KdicomSeriesList list;
     ASSERT_EQ(KZdicom_get_series_list(folder.c_str(), "x", &list), 1);
-    EXPECT_EQ(list.paths, (std::vector<std::string>{folder + "/x"}));
+    EXPECT_EQ(list.paths, (std::vector<std::string>{folder + "/" + longname, folder + "/x"}));
     KdicomImage im;
     EXPECT_EQ(KZdicom_read_fileinfo(folder.c_str(), "x", &im, 1), 1);
-    EXPECT_EQ(KZdicom_read_fileinfo(folder.c_str(), longname.c_str(), &im, 1), -1);
+    EXPECT_EQ(KZdicom_read_fileinfo(folder.c_str(), longname.c_str(), &im, 1), 1);
+    EXPECT_EQ(im.pixels.size(), 24u);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ std::string with_comment(const std::string& out, const std::string& mark) {
 
 bool unreachable(const std::string& words) {
     for (const char* w : {"Unable to contact slurm controller", "Socket timed out", "Connection refused",
-                          "Connection reset by peer", "Zero Bytes were transmitted or received", "took longer than"})
+                          "Connection reset by peer", "Zero Bytes were transmitted or received"})
         if (words.find(w) != std::string::npos) return true;
     return false;
 }
@@ -178,6 +178,7 @@ public:
             r.ended = true;
             r.why = "Slurm cannot start the job " + e.job + " as it was asked (pending: " + said(reason) +
                     "), so it was cancelled";
+            r.noted = true;  // (as for a job given up on below)
             return r;
         }
         reasons_.erase(e.job);
@@ -236,7 +237,7 @@ private:
         bool retryable = false;  // the last try may be made again (the controller was not reached)
         bool timed = false;      // the last try took longer than its bound
         bool unknown_told = false;  // that the look went unanswered is in the log
-        std::string failure;     // how the last try failed, as the log shows it
+        std::string what, failure;  // how the last try failed ("sbatch failed"), and what it said
         slurm::Retry retry;
         Clock::time_point next{};
         std::unique_ptr<Command> cmd;
@@ -322,10 +323,12 @@ private:
                 next_ = now;  // the next look at the jobs names this one
                 return true;
             }
-            s.failure = "sbatch gave no job id: " + c.words();
+            s.what = "sbatch gave no job id";
+            s.failure = c.words();
             s.retryable = s.timed = false;
         } else {
             s.timed = c.timed_out();
+            s.what = "sbatch failed";
             s.failure = c.words();
             s.retryable = s.timed || slurm::unreachable(c.err() + "\n" + c.out());
         }
@@ -354,8 +357,8 @@ private:
                       (s.resume ? "the job that an earlier server submitted for it is known to Slurm: Slurm job " + job
                        : s.retryable ? "the controller had taken the submission that sbatch did not hear answered: "
                                        "Slurm job " + job
-                                     : "the controller had taken the submission though sbatch failed (" + s.failure +
-                                           "): Slurm job " + job));
+                                     : "the controller had taken the submission though " + s.what + " (" +
+                                           s.failure + "): Slurm job " + job));
             done_.push_back(Started{id, 1, job, {}});
             next_ = now;
             return true;
@@ -366,7 +369,7 @@ private:
             return true;
         }
         if (!s.retryable) {
-            done_.push_back(Started{id, -1, {}, "sbatch failed: " + s.failure});
+            done_.push_back(Started{id, -1, {}, s.what + ": " + s.failure});
             return true;
         }
         const std::string what = s.timed ? "sbatch timed out" : "sbatch could not reach the Slurm controller";

@@ -388,10 +388,6 @@ int Server::run() {
     incoming_ = s_.spool + "/incoming";
     trash_ = s_.spool + "/trash";
     scratch_ = s_.spool + "/scratch";
-    std::error_code ec;
-    fs::remove_all(incoming_, ec);  // half-written uploads of an earlier server
-    fs::remove_all(trash_, ec);
-    for (const auto& d : {entries_, incoming_, trash_, scratch_}) fs::create_directories(d, ec);
     log_.echo_to_stderr(true);
     if (!log_.open(s_.log.empty() ? s_.spool + "/server.log" : s_.log, kz::tools::ToolLog::Open::Append)) {
         std::fprintf(stderr, "batchserver: the log does not open\n");
@@ -402,6 +398,10 @@ int Server::run() {
         log_.line("another server uses the spool " + s_.spool + "; ending");
         return 2;
     }
+    // only once the spool is this server's: what an earlier server left half-done (uploads, commands' output)
+    std::error_code ec;
+    for (const auto& d : {incoming_, trash_, scratch_}) fs::remove_all(d, ec);
+    for (const auto& d : {entries_, incoming_, trash_, scratch_}) fs::create_directories(d, ec);
     const std::string exe = self_exe();
     programs_ = s_.programs.empty() ? fs::path(exe).parent_path().string() : s_.programs;
     if (s_.runner == "slurm")

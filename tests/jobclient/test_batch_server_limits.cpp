@@ -800,7 +800,8 @@ TEST(BatchServerLimits, EverySubmissionIsOneJobWhateverFailsOnTheWay) {
                "esac\necho \"$id\"\n");
     write_text(b + "/squeue",
                "#!/bin/sh\nB=" + b + "\necho 'squeue: the site notes: please use sacct' >&2\n"
-               "case \"$*\" in *--name=*) cat $B/jobs; exit 0;; esac\n"
+               "case \"$*\" in *--name=*) if [ -e $B/lookdown ]; then echo 'slurm_load_jobs error: Unable to contact "
+               "slurm controller' >&2; exit 1; fi; cat $B/jobs; exit 0;; esac\n"
                "if [ -e $B/hang ]; then touch $B/hanging; while [ -e $B/hang ]; do sleep 0.1; done; fi\n"
                "while read id c; do s=$(cat $B/state.$id 2>/dev/null); echo \"$id ${s:-RUNNING None}\"; done <$B/jobs\n");
     write_text(b + "/scancel", "#!/bin/sh\necho \"$1\" >>" + b + "/cancelled\necho CANCELLED >" + b + "/state.$1\n");
@@ -833,8 +834,14 @@ TEST(BatchServerLimits, EverySubmissionIsOneJobWhateverFailsOnTheWay) {
     write_text(b + "/mode.2", "reset\n");
     write_text(b + "/mode.3", "taken\n");
     write_text(b + "/state.401", "PENDING PartitionConfig\n");
+    write_text(b + "/lookdown", "");  // and squeue cannot tell for a while whether they were taken
     for (int i = 0; i < 4; ++i) c.bytes(add);
     EXPECT_TRUE(has_job(1, "101")) << srv.log();
+    EXPECT_TRUE(until_log(srv, "entry 3: squeue could not tell whether the Slurm controller has the job of its "
+                               "submission (squeue: the site notes: please use sacct / slurm_load_jobs error: Unable "
+                               "to contact slurm controller); asking again every 2 s"))
+        << srv.log();
+    fs::remove(b + "/lookdown");
     EXPECT_TRUE(has_job(2, "201")) << srv.log();
     EXPECT_TRUE(has_job(3, "301")) << srv.log();
     EXPECT_EQ(srv.lines_saying("entry 1: sbatch noted: sbatch: the site notes: job size rounded"), 1) << srv.log();

@@ -881,29 +881,39 @@ TEST(BatchServerLimits, EverySubmissionIsOneJobWhateverFailsOnTheWay) {
     fs::remove(b + "/hang");
     EXPECT_EQ(srv.lines_saying("entry 5 analysed"), 0) << srv.log();
 
-    // stopped while it submits: the entry stays as it is, and the next server, finding no job of it, submits it
-    // again; killed while sbatch hangs after the controller took the job: the next server finds that job
-    srv.stop();
-    EXPECT_EQ(srv.lines_saying("entry 5 analysed"), 0) << srv.log();
-    EXPECT_NE(state(5).find("\nstate running\n"), std::string::npos) << state(5);
+    // stopped while it submits, one entry between its tries and one while sbatch hangs after the controller took
+    // the job: the server ends at once and both stay as they are; the next server submits again the one Slurm has
+    // no job of and finds the other's job
     write_text(b + "/mode.6", "hang\n");
-    fs::remove(b + "/down.5");
-    srv.start();
-    Raw d(srv.port);
-    EXPECT_TRUE(has_job(5, "502")) << srv.log();
-    EXPECT_EQ(srv.lines_saying("entry 5: Slurm has no job of its submission (run 1); it is submitted again"), 1);
-    d.bytes(add);
+    c.bytes(add);
     for (int i = 0; i < 1000 && !fs::exists(b + "/hung.6"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(b + "/hung.6")) << srv.log();
-    srv.kill_hard();
+    srv.stop();
+    EXPECT_EQ(srv.lines_saying("batchserver: stopped"), 1) << srv.log();  // (within the fixture's grace)
+    for (int id : {5, 6}) {
+        EXPECT_EQ(srv.lines_saying("entry " + std::to_string(id) + " analysed"), 0) << srv.log();
+        EXPECT_NE(state(id).find("\nstate running\n"), std::string::npos) << state(id);
+    }
+    fs::remove(b + "/down.5");
     srv.start();
+    EXPECT_TRUE(has_job(5, "502")) << srv.log();
+    EXPECT_EQ(srv.lines_saying("entry 5: Slurm has no job of its submission (run 1); it is submitted again"), 1);
     EXPECT_TRUE(has_job(6, "601")) << srv.log();
     EXPECT_EQ(srv.lines_saying("entry 6: the job that an earlier server submitted for it is known to Slurm: Slurm "
                                "job 601"),
               1)
         << srv.log();
-    EXPECT_EQ(submitted(6), 1);
-    for (int id : {1, 3, 6}) EXPECT_EQ(submitted(id), 1) << id;
-    EXPECT_EQ(read_all(b + "/submitted").find("kzbatch-5-run-2-") == std::string::npos, false);
+    // killed (SIGKILL) while sbatch hangs after the controller took the job: the next server finds that job
+    write_text(b + "/mode.7", "hang\n");
+    Raw d(srv.port);
+    d.bytes(add);
+    for (int i = 0; i < 1000 && !fs::exists(b + "/hung.7"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(b + "/hung.7")) << srv.log();
+    srv.kill_hard();
+    srv.start();
+    EXPECT_TRUE(has_job(7, "701")) << srv.log();
+    for (int id : {1, 3, 6, 7}) EXPECT_EQ(submitted(id), 1) << id;
+    EXPECT_NE(read_all(b + "/submitted").find("kzbatch-5-run-2-"), std::string::npos);
 }

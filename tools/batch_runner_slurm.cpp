@@ -301,10 +301,13 @@ private:
             }
             if (started) {
                 ++busy;
-            } else if (s.looking ? looked(id, s, now) : submitted(id, s, now)) {  // read as a command that failed
+            } else if (!s.looking) {
+                // an sbatch that did not start took nothing to the controller
+                done_.push_back(Started{id, -1, {}, "sbatch did not start: " + s.cmd->err()});
                 it = subs_.erase(it);
                 continue;
             } else {
+                looked(id, s, now);  // a look that did not start is asked again, as one unanswered
                 s.cmd.reset();
             }
             ++it;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <algorithm>
 #include <atomic>
 
 #include "process/process.h"
@@ -125,36 +126,103 @@ int kill_left(pid_t group, const std::string& dir) {
     return killed;
 }
 
-bool run_command(const std::vector<std::string>& argv, const std::string& scratch, int timeout_s, std::string* out,
-                 size_t max, std::string* bound) {
-    if (bound) bound->clear();
+std::string said(const std::string& text) {
+    constexpr size_t kMost = 1000;
+    std::string out;
+    bool more = false;
+    for (size_t from = 0; from < text.size();) {
+        size_t end = text.find_first_of("\r\n", from);
+        if (end == std::string::npos) end = text.size();
+        std::string line;
+        for (size_t i = from; i < std::min(end, from + kMost + 1); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            line += c == '\t' ? ' ' : (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+        }
+        const size_t a = line.find_first_not_of(' '), b = line.find_last_not_of(' ');
+        if (a != std::string::npos) {
+            if (out.size() >= kMost) {
+                more = true;
+                break;
+            }
+            out += (out.empty() ? "" : " / ") + line.substr(a, b - a + 1);
+        }
+        from = end + 1;
+    }
+    if (out.size() > kMost) {
+        out.resize(kMost);
+        more = true;
+    }
+    return more ? out + "..." : out;
+}
+
+Command::~Command() { stop(); }
+
+bool Command::start(const std::vector<std::string>& argv, const std::string& scratch, int timeout_s, size_t max) {
+    stop();
     static std::atomic<unsigned> seq{0};
-    const std::string out_path = scratch + "/cmd." + std::to_string(getpid()) + "." + std::to_string(++seq) + ".out";
-    unlink(out_path.c_str());
-    pf::Process p;
-    p.output_to(out_path);
-    std::string err;
-    if (!p.start(argv, scratch, false, &err)) {
-        *out = err;
-        unlink(out_path.c_str());
+    const std::string base = scratch + "/cmd." + std::to_string(getpid()) + "." + std::to_string(++seq);
+    out_path_ = base + ".out";
+    err_path_ = base + ".err";
+    unlink(out_path_.c_str());
+    unlink(err_path_.c_str());
+    out_.clear();
+    err_.clear();
+    bound_.clear();
+    ok_ = timed_out_ = false;
+    name_ = fs::path(argv.empty() ? std::string() : argv[0]).filename().string();
+    timeout_s_ = timeout_s;
+    max_ = max;
+    proc_ = std::make_unique<pf::Process>();
+    proc_->output_to(out_path_);
+    proc_->error_to(err_path_);
+    if (!proc_->start(argv, scratch, false, &err_)) {
+        proc_.reset();
+        unlink(out_path_.c_str());
+        unlink(err_path_.c_str());
         return false;
     }
-    const bool ended = p.wait(pf::system_clock(), static_cast<pf::Millis>(timeout_s) * 1000, 20);
-    if (!ended) p.stop(pf::system_clock(), 0);
-    *out = read_text(out_path, max + 1);
-    unlink(out_path.c_str());
-    const bool whole = out->size() <= max;
-    const std::string name = fs::path(argv[0]).filename().string();
+    until_ = Clock::now() + std::chrono::seconds(timeout_s);
+    return true;
+}
+
+bool Command::done() {
+    if (!proc_) return false;
+    if (proc_->running()) {
+        if (Clock::now() < until_) return false;
+        proc_->stop(pf::system_clock(), 0);
+        timed_out_ = true;
+        bound_ = name_ + " took longer than its bound of " + std::to_string(timeout_s_) + " s and was stopped";
+    }
+    finish(!timed_out_);
+    return true;
+}
+
+void Command::stop() {
+    if (!proc_) return;
+    proc_->stop(pf::system_clock(), 0);
+    finish(false);
+}
+
+void Command::finish(bool ended) {
+    out_ = read_text(out_path_, max_ + 1);
+    err_ = read_text(err_path_, 1 << 16);
+    unlink(out_path_.c_str());
+    unlink(err_path_.c_str());
+    const bool whole = out_.size() <= max_;
     if (!whole) {
-        out->resize(max);
-        *out += "\n(" + argv[0] + " said more than " + std::to_string(max) + " bytes)";
-        if (bound) *bound = name + "'s answer was more than its bound of " + std::to_string(max) + " bytes";
+        out_.resize(max_);
+        bound_ = name_ + "'s answer was more than its bound of " + std::to_string(max_) + " bytes";
     }
-    if (!ended) {
-        *out += "\n(" + argv[0] + " took longer than " + std::to_string(timeout_s) + " s: stopped)";
-        if (bound) *bound = name + " took longer than its bound of " + std::to_string(timeout_s) + " s and was stopped";
-    }
-    return ended && whole && p.succeeded();
+    ok_ = ended && whole && proc_->succeeded();
+    proc_.reset();
+}
+
+std::string Command::words() const {
+    if (!bound_.empty()) return bound_;
+    std::string w = said(err_);
+    const std::string o = said(out_);
+    if (!o.empty()) w += (w.empty() ? "" : " / ") + o;
+    return w.empty() ? name_ + " said nothing" : w;
 }
 
 }  // namespace kz::batch

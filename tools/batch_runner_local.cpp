@@ -18,14 +18,14 @@ constexpr int kShutdownGraceSeconds = 3;  // the server's end waits this long fo
 class LocalRunner : public Runner {
 public:
     LocalRunner(std::string exe, std::string programs) : exe_(std::move(exe)), programs_(std::move(programs)) {}
-    bool start(Entry& e, const std::string& run_dir, std::string* why) override {
+    int start(Entry& e, const std::string& run_dir, std::string* why) override {
         auto p = std::make_unique<pf::Process>();
         p->output_to(run_dir + "/run.out");
-        if (!p->start({exe_, "--run-entry", run_dir, programs_}, run_dir, false, why)) return false;
+        if (!p->start({exe_, "--run-entry", run_dir, programs_}, run_dir, false, why)) return -1;
         e.group = p->pid();
         e.queued = false;
         runs_[e.id] = Run{std::move(p), {}};
-        return true;
+        return 1;
     }
     RunEnd poll(Entry& e, const std::string& run_dir) override {
         RunEnd r;

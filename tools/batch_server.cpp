@@ -57,8 +57,9 @@ bool Server::load(std::string* why) {
     for (const auto& dir : orphans) {
         // without a state file no entry owns it (one whose state could not be written lived with an earlier server
         // only, or its folder was being made): it is never run or handed out, and what it holds would keep the
-        // spool full
-        const int64_t bytes = usage(dir.string());
+        // spool full; one that is a symbolic link is the link alone, and what it names stays where it is
+        std::error_code lk;
+        const int64_t bytes = fs::is_symlink(dir, lk) ? 0 : usage(dir.string());
         std::error_code rm;
         fs::remove_all(dir, rm);
         log_.line("entry folder " + dir.filename().string() + ": no state file, so no entry owns it; " +
@@ -70,7 +71,8 @@ bool Server::load(std::string* why) {
     next_id_ = std::max(next_id_, stored);
     for (auto& [id, e] : entries_map_) {
         if (e.state != State::Running && e.state != State::Stopping) continue;
-        if (runner_->survives_restart() && (!e.job.empty() || e.group != 0)) continue;  // followed on
+        // followed on; a submission cut off before its job's id was heard is looked for by its mark first
+        if (runner_->survives_restart() && (!e.job.empty() || e.group != 0 || !e.mark.empty())) continue;
         if (runner_->survives_restart()) {
             // stopped while its job was being submitted, before it had one: it never ran
             if (e.state == State::Stopping) {
@@ -86,13 +88,7 @@ bool Server::load(std::string* why) {
         if (killed)
             log_.line("entry " + std::to_string(id) + ": stopped " + std::to_string(killed) +
                       " program(s) its run left running under an earlier server");
-        RunEnd r;
-        r.ended = read_exit(run_dir(e), &r.code, &r.kind, &r.why);
-        if (e.state == State::Stopping) {
-            finish_stopped(e, r);
-        } else if (r.ended) {
-            finish(e, r.code, r.kind, r.why, true);
-        } else {
+        if (!end_by_its_word(e)) {
             log_.line("entry " + std::to_string(id) + ": its run was cut off by the server's end; it runs again");
             e.state = State::Scheduled;
             e.group = 0;
@@ -147,6 +143,51 @@ void Server::finish(Entry& e, int code, int kind, const std::string& why, bool n
               std::to_string(kind) + (why.empty() ? "" : " (" + why + ")"));
 }
 
+bool Server::end_by_its_word(Entry& e) {
+    RunEnd r;
+    r.ended = read_exit(run_dir(e), &r.code, &r.kind, &r.why);
+    if (e.state == State::Stopping)
+        finish_stopped(e, r);
+    else if (r.ended)
+        finish(e, r.code, r.kind, r.why, true);
+    return e.state == State::Analysed;
+}
+
+void Server::start_outcome(Entry& e, int result, const std::string& why, const std::string& note) {
+    e.submitting = false;
+    if (result < 0) {
+        if (e.state == State::Stopping)
+            finish_stopped(e, RunEnd{});
+        else
+            finish(e, -1, 0, "the run did not start: " + why);
+        return;
+    }
+    if (result == 0) {
+        // the cluster has no job of its submission: it never ran, or it ended and was forgotten since (its run's
+        // own end tells)
+        if (!end_by_its_word(e)) {
+            log_.line("entry " + std::to_string(e.id) + ": Slurm has no job of its submission (run " +
+                      std::to_string(e.attempt) + "); it is submitted again");
+            e.state = State::Scheduled;
+            e.mark.clear();
+            e.queued = false;
+            save(e);
+        }
+        return;
+    }
+    if (e.state == State::Stopping) e.stop_sent = false;  // a stop asked meanwhile goes to the job now
+    if (!save(e)) {
+        // a run whose state is not on disk would run again after a restart: it is stopped at once
+        log_.line("entry " + std::to_string(e.id) + ": stopped, as its state could not be written");
+        e.state = State::Stopping;
+        e.stop_sent = false;
+        return;
+    }
+    log_.line("entry " + std::to_string(e.id) + (e.state == State::Stopping ? " started to be stopped" : " started") +
+              " (run " + std::to_string(e.attempt) + (e.job.empty() ? "" : ", Slurm job " + e.job) +
+              (note.empty() ? "" : " " + note) + ")");
+}
+
 int Server::running_count() const {
     int n = 0;
     for (const auto& [id, e] : entries_map_) n += e.state == State::Running || e.state == State::Stopping;
@@ -163,6 +204,16 @@ void Server::runner_loop() {
         lock.unlock();
         runner_->refresh(jobs);
         lock.lock();
+        const std::vector<Started> outcomes = runner_->take_started();
+        if (!outcomes.empty()) {
+            const std::string note = runner_->started_note();
+            for (const Started& o : outcomes) {
+                auto it = entries_map_.find(o.id);
+                if (it == entries_map_.end()) continue;
+                it->second.job = o.job;
+                start_outcome(it->second, o.result, o.why, note);
+            }
+        }
         for (auto& [id, e] : entries_map_) {
             if (e.state != State::Running && e.state != State::Stopping) continue;
             if (e.job.empty() && e.group == 0) continue;  // its start is under way
@@ -175,9 +226,19 @@ void Server::runner_loop() {
         }
         std::vector<Entry> stops, starts;
         for (auto& [id, e] : entries_map_) {
-            if (e.state != State::Stopping || e.stop_sent || (e.job.empty() && e.group == 0)) continue;
+            // (a start under way is told as well: it makes no further try, and its job, once known, is stopped)
+            if (e.state != State::Stopping || e.stop_sent || (e.job.empty() && e.group == 0 && !e.submitting))
+                continue;
             e.stop_sent = true;
             stops.push_back(e);
+        }
+        // the submissions of an earlier server that were cut off before their jobs' ids were heard: looked for
+        for (auto& [id, e] : entries_map_) {
+            if ((e.state != State::Running && e.state != State::Stopping) || e.submitting || !e.job.empty() ||
+                e.group != 0 || e.mark.empty())
+                continue;
+            e.submitting = true;
+            starts.push_back(e);
         }
         int running = running_count();
         for (auto& [id, e] : entries_map_) {
@@ -207,13 +268,15 @@ void Server::runner_loop() {
             e.queued = true;           // and it shows as waiting
             e.group = 0;
             e.job.clear();
+            e.mark.clear();
+            e.submitting = true;
             starts.push_back(e);
             ++running;
         }
         lock.unlock();
         for (Entry& e : stops) runner_->stop(e);
         std::vector<std::string> whys(starts.size());
-        std::vector<bool> started(starts.size());
+        std::vector<int> started(starts.size());
         for (size_t i = 0; i < starts.size(); ++i) started[i] = runner_->start(starts[i], run_dir(starts[i]), &whys[i]);
         const std::string note = runner_->started_note();
         lock.lock();
@@ -224,20 +287,18 @@ void Server::runner_loop() {
             e.group = starts[i].group;
             e.job = starts[i].job;
             e.queued = starts[i].queued;
-            if (!started[i]) {
-                finish(e, -1, 0, "the run did not start: " + whys[i]);
+            if (started[i] != 0) {
+                start_outcome(e, started[i], whys[i], note);
                 continue;
             }
-            if (!save(e)) {
-                // a run whose state is not on disk would run again after a restart: it is stopped at once
+            // under way: what it submits is stored before the runner asks the cluster anything
+            const bool stored = e.mark == starts[i].mark;
+            e.mark = starts[i].mark;
+            if (!stored && !save(e)) {
                 log_.line("entry " + std::to_string(e.id) + ": stopped, as its state could not be written");
                 e.state = State::Stopping;
                 e.stop_sent = false;
-                continue;
             }
-            log_.line("entry " + std::to_string(e.id) + (e.state == State::Stopping ? " started to be stopped" : " started") +
-                      " (run " + std::to_string(e.attempt) + (e.job.empty() ? "" : ", Slurm job " + e.job) +
-                      (note.empty() ? "" : " " + note) + ")");
         }
         if (!stops.empty() || !starts.empty()) continue;  // look again at once
         wake_.wait_for(lock, std::chrono::milliseconds(100));
@@ -327,10 +388,6 @@ int Server::run() {
     incoming_ = s_.spool + "/incoming";
     trash_ = s_.spool + "/trash";
     scratch_ = s_.spool + "/scratch";
-    std::error_code ec;
-    fs::remove_all(incoming_, ec);  // half-written uploads of an earlier server
-    fs::remove_all(trash_, ec);
-    for (const auto& d : {entries_, incoming_, trash_, scratch_}) fs::create_directories(d, ec);
     log_.echo_to_stderr(true);
     if (!log_.open(s_.log.empty() ? s_.spool + "/server.log" : s_.log, kz::tools::ToolLog::Open::Append)) {
         std::fprintf(stderr, "batchserver: the log does not open\n");
@@ -341,6 +398,10 @@ int Server::run() {
         log_.line("another server uses the spool " + s_.spool + "; ending");
         return 2;
     }
+    // only once the spool is this server's: what an earlier server left half-done (uploads, commands' output)
+    std::error_code ec;
+    for (const auto& d : {incoming_, trash_, scratch_}) fs::remove_all(d, ec);
+    for (const auto& d : {entries_, incoming_, trash_, scratch_}) fs::create_directories(d, ec);
     const std::string exe = self_exe();
     programs_ = s_.programs.empty() ? fs::path(exe).parent_path().string() : s_.programs;
     if (s_.runner == "slurm")

@@ -71,9 +71,11 @@ struct Entry {
     pid_t group = 0;      // local runner: the run's process group
     std::string job;      // Slurm runner: the job id
     std::string reason;   // why a run failed (server side), for the log handed back
+    std::string mark;     // Slurm runner: the comment of the run's submission, stored before sbatch is asked
     // kept by the running server only, not in the state file
     bool queued = false;      // the run waits for the cluster's resources (Slurm PENDING)
     bool stop_sent = false;   // the runner was told to stop the run
+    bool submitting = false;  // the runner's start of the run is under way
     bool unsaved = false;     // the state file could not be written: the entry lives on in memory only
     bool end_unsent = false;  // the run ended and its end line was not yet relayed to its client (NOWSCHE)
     uint64_t fetched_by = 0;  // the connection that fetched its results (once fetched, only it hears the end)

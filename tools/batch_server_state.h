@@ -33,6 +33,11 @@ private:
     // The run of e ended (or never began): analysed with code and kind; why goes to the log handed back unless the
     // run wrote it there itself (noted).
     void finish(Entry& e, int code, int kind, const std::string& why, bool noted = false);
+    // A run of e that is no longer followed ends by what it wrote in its run folder, or as stopped when it was asked
+    // to stop; false when it wrote no end and was not stopped (it runs again).
+    bool end_by_its_word(Entry& e);
+    // The outcome of the start of e's run (result as Started tells it); note: what the log's line of a start adds.
+    void start_outcome(Entry& e, int result, const std::string& why, const std::string& note);
     int running_count() const;
     // A run that was asked to stop ended: -100, with the results it stored (its kind) when there are any.
     void finish_stopped(Entry& e, const RunEnd& r);

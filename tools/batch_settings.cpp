@@ -225,7 +225,7 @@ std::string format_entry(const Entry& e) {
     os << "id " << e.id << "\nhost " << e.host << "\nlabel " << hex(e.label) << "\nrestart " << e.restart
        << "\nstate " << state_name(e.state) << "\ncode " << e.code << "\nkind " << e.kind << "\nattempt "
        << e.attempt << "\ngroup " << e.group << "\njob " << (e.job.empty() ? "-" : e.job) << "\nreason "
-       << hex(e.reason) << "\nend\n";
+       << hex(e.reason) << "\nmark " << (e.mark.empty() ? "-" : e.mark) << "\nend\n";
     return os.str();
 }
 
@@ -278,6 +278,9 @@ bool parse_entry(const std::string& text, Entry* e) {
             e->job = value == "-" ? "" : value;
         } else if (key == "reason") {
             if (!unhex(value, &e->reason)) return false;
+        } else if (key == "mark") {
+            e->mark = value == "-" ? "" : value;
+            --seen;  // (state files of earlier servers have none)
         } else {
             return false;
         }

@@ -305,6 +305,19 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
         }
     }
 
+    int err_file_fd = -1;
+    if (!error_path_.empty() && !channel) {
+        err_file_fd = open(error_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (err_file_fd < 0) {
+            const int e = errno;
+            close_made();
+            close(report[0]);
+            close(report[1]);
+            if (file_fd >= 0) close(file_fd);
+            return fail("the error file " + error_path_ + ": " + std::strerror(e));
+        }
+    }
+
     // everything the child needs is made here: between fork and exec it only makes system calls
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -314,7 +327,8 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     const char* dir = work_dir.empty() ? nullptr : work_dir.c_str();
     const int out_fd = file_fd >= 0 ? file_fd : pipe_stdout ? fds[1] : channel ? chan[1] : -1;
     const int in_fd = channel ? chan[1] : -1;
-    const bool err_to_file = file_fd >= 0;
+    const int err_fd = err_file_fd >= 0 ? err_file_fd : file_fd;
+    const bool err_to_file = err_fd >= 0;
     const bool own_group = !in_parent_group_;
     const bool quiet = quiet_stderr_;
     const bool kept = kept_to_end_;
@@ -349,7 +363,7 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
                 }
             }
             if (out_fd >= 0) dup2(out_fd, 1);
-            if (err_to_file) dup2(out_fd, 2);
+            if (err_to_file) dup2(err_fd, 2);
             if (quiet && !err_to_file) {
                 const int sink = open("/dev/null", O_WRONLY);
                 if (sink > 0) dup2(sink, 2), close(sink);
@@ -372,6 +386,7 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     };
     on_spawner(c, spawn);
     if (file_fd >= 0) close(file_fd);
+    if (err_file_fd >= 0) close(err_file_fd);
     close(report[1]);
     if (pipe_stdout) close(fds[1]);
     if (channel) close(chan[1]);

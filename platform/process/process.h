@@ -46,6 +46,9 @@ public:
     // Standard output and standard error of the next start appended to the file at path (made when missing);
     // a file that does not open makes the start fail. Empty: as start's pipe_stdout says.
     void output_to(const std::string& path) { output_path_ = path; }
+    // Standard error of the next start appended to a file of its own (made when missing), apart from the output:
+    // output_to's file (or the pipe) then takes standard output alone. Empty: as output_to says.
+    void error_to(const std::string& path) { error_path_ = path; }
     // The next start stays in this process's group instead of one of its own, so that a signal to the group this
     // process leads reaches the child and whatever it starts; stop() and signal() then reach the child alone.
     void in_parent_group(bool on) { in_parent_group_ = on; }
@@ -112,6 +115,7 @@ private:
     bool in_parent_group_ = false;
     bool own_group_ = true;
     std::string output_path_;
+    std::string error_path_;
 };
 
 // How a child that waitpid() reported with status st ended: "ended with exit code 3", "crashed (segmentation fault,

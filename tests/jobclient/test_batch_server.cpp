@@ -167,6 +167,14 @@ TEST(BatchServer, AServerKilledDuringARunComesBackWithItsScheduleAndStock) {
     Raw r(srv->port);
     r.text("##$$SVCOMM_INFSTK");
     EXPECT_EQ(r.list(), std::vector<std::string>{});
+    // a second server started on the spool in use ends, and leaves what the first one has under way alone
+    write_text(srv->spool + "/incoming/upload", "half");
+    kz::pf::Process second;
+    ASSERT_TRUE(second.start({std::string(KZ_TOOLS_DIR) + "/batchserver", "spool=" + srv->spool, "port=0"}, "", false));
+    EXPECT_TRUE(second.wait(kz::pf::system_clock(), 20000, 10));
+    EXPECT_EQ(second.exit_code(), 2);
+    EXPECT_EQ(srv->lines_saying("another server uses the spool"), 1) << srv->log();
+    EXPECT_EQ(read_all(srv->spool + "/incoming/upload"), "half");
 }
 
 // Frames no client of ours sends: each closes the connection, schedules nothing and leaves no file behind.

@@ -178,10 +178,15 @@ TEST(BatchServerLimits, AFolderNoEntryOwnsIsRemovedAtTheNextStart) {
     write_text(in.root + "/outside/big", std::string(300000, 'o'));
     fs::create_directory_symlink(in.root + "/outside", orphan + "/folder");
     fs::create_symlink(in.root + "/outside/big", orphan + "/file");
+    // and an entry folder that is itself a link is the link alone
+    fs::create_directory_symlink(in.root + "/outside", spool + "/entries/4");
     Server other(spool, {"programs=" + in.prog});
     EXPECT_EQ(other.lines_saying("entry folder 3: no state file, so no entry owns it; removed (5 bytes)"), 1)
         << other.log();
+    EXPECT_EQ(other.lines_saying("entry folder 4: no state file, so no entry owns it; removed (0 bytes)"), 1)
+        << other.log();
     EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_FALSE(fs::is_symlink(spool + "/entries/4"));
     EXPECT_EQ(read_all(in.root + "/outside/big").size(), 300000u);
 }
 
@@ -760,6 +765,155 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
     EXPECT_NE(got.find("batch server: the run ended on SIGTERM before its solver started\n"), std::string::npos) << got;
     const std::string said = "batch server: the Slurm job 300 was lost (the controller no longer knows it)\n";
     EXPECT_EQ(got.substr(got.size() - std::min(got.size(), said.size())), said) << got;
+    EXPECT_EQ(got.find(said), got.size() - said.size()) << got;  // once
 }
 
 }  // namespace
+
+// A controller played by scripts over a folder (a job a line in "jobs": its id, made of the entry and the run, and
+// its comment; its state in state.<id>, RUNNING unless written): sbatch and squeue that note on their standard
+// error, a submission that the connection's reset loses or that fails after the job was taken, a job that can never
+// start, a controller down for one entry while the others go on, squeue hanging while a client stops a run, and the
+// server stopped and killed in the middle of its submissions: each entry has one job, and every wait is said.
+TEST(BatchServerLimits, EverySubmissionIsOneJobWhateverFailsOnTheWay) {
+    if (!in_network()) return;
+    Install in;
+    in.fake("deckgen.exe", kDeck);
+    const std::string b = in.root + "/ctl";
+    fs::create_directories(b);
+    write_text(b + "/jobs", "");
+    write_text(b + "/sbatch",
+               "#!/bin/sh\nB=" + b + "\nfor a; do case \"$a\" in --comment=*) c=\"${a#--comment=}\";; esac; done\n"
+               "echo \"$c\" >>$B/submitted\n"
+               "id=$(echo \"$c\" | sed 's/kzbatch-\\([0-9]*\\)-run-\\([0-9]*\\)-.*/\\10\\2/')\ne=${id%0?}\n"
+               "if [ -e $B/down.$e ]; then echo 'sbatch: error: Batch job submission failed: Connection reset by "
+               "peer' >&2; exit 1; fi\n"
+               "mode=$(head -n 1 $B/mode.$e 2>/dev/null); sed -i 1d $B/mode.$e 2>/dev/null\n"
+               "case \"$mode\" in reset) echo 'sbatch: error: Batch job submission failed: Connection reset by peer' "
+               ">&2; exit 1;; esac\n"
+               "echo \"$id $c\" >>$B/jobs\n"
+               "case \"$mode\" in\n"
+               "  note) echo 'sbatch: the site notes: job size rounded' >&2;;\n"
+               "  taken) echo 'sbatch: error: Batch job submission failed: Job violates accounting/QOS policy' >&2; "
+               "exit 1;;\n"
+               "  hang) touch $B/hung.$e; while :; do sleep 0.1; done;;\n"
+               "esac\necho \"$id\"\n");
+    write_text(b + "/squeue",
+               "#!/bin/sh\nB=" + b + "\necho 'squeue: the site notes: please use sacct' >&2\n"
+               "case \"$*\" in *--name=*) if [ -e $B/lookdown ]; then echo 'slurm_load_jobs error: Unable to contact "
+               "slurm controller' >&2; exit 1; fi; cat $B/jobs; exit 0;; esac\n"
+               "if [ -e $B/hang ]; then touch $B/hanging; while [ -e $B/hang ]; do sleep 0.1; done; fi\n"
+               "while read id c; do s=$(cat $B/state.$id 2>/dev/null); echo \"$id ${s:-RUNNING None}\"; done <$B/jobs\n");
+    write_text(b + "/scancel", "#!/bin/sh\necho \"$1\" >>" + b + "/cancelled\necho CANCELLED >" + b + "/state.$1\n");
+    for (const char* cmd : {"sbatch", "squeue", "scancel"}) fs::permissions(b + "/" + cmd, fs::perms::owner_all);
+    const std::string spool = in.root + "/spool";
+    Server srv(spool, {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + b,
+                       "slurm_retry_seconds=60"});
+    auto state = [&](int id) { return read_all(spool + "/entries/" + std::to_string(id) + "/entry.state"); };
+    auto has_job = [&](int id, const std::string& job) {
+        for (int i = 0; i < 1000 && state(id).find("\njob " + job + "\n") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return state(id).find("\njob " + job + "\n") != std::string::npos;
+    };
+    auto submitted = [&](int id) {  // the tries of the entry that sbatch was given
+        std::istringstream is(read_all(b + "/submitted"));
+        int n = 0;
+        for (std::string l; std::getline(is, l);) n += l.rfind("kzbatch-" + std::to_string(id) + "-", 0) == 0;
+        return n;
+    };
+    auto until_log = [](Server& s, const std::string& what) {
+        for (int i = 0; i < 1000 && s.lines_saying(what) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return s.lines_saying(what) > 0;
+    };
+    Raw c(srv.port);
+    const std::string add = Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys" + Raw::le32(5) + "binp!";
+    // a note on sbatch's standard error beside the job's id; a connection reset, tried again; a job taken though
+    // sbatch failed, found by its comment
+    write_text(b + "/mode.1", "note\n");
+    write_text(b + "/mode.2", "reset\n");
+    write_text(b + "/mode.3", "taken\n");
+    write_text(b + "/state.401", "PENDING PartitionConfig\n");
+    write_text(b + "/lookdown", "");  // and squeue cannot tell for a while whether they were taken
+    for (int i = 0; i < 4; ++i) c.bytes(add);
+    EXPECT_TRUE(has_job(1, "101")) << srv.log();
+    EXPECT_TRUE(until_log(srv, "entry 3: squeue could not tell whether the Slurm controller has the job of its "
+                               "submission (squeue: the site notes: please use sacct / slurm_load_jobs error: Unable "
+                               "to contact slurm controller); asking again every 2 s"))
+        << srv.log();
+    fs::remove(b + "/lookdown");
+    EXPECT_TRUE(has_job(2, "201")) << srv.log();
+    EXPECT_TRUE(has_job(3, "301")) << srv.log();
+    EXPECT_EQ(srv.lines_saying("entry 1: sbatch noted: sbatch: the site notes: job size rounded"), 1) << srv.log();
+    EXPECT_EQ(srv.lines_saying("entry 1: the controller had taken"), 0) << srv.log();  // its answer was heard
+    EXPECT_EQ(srv.lines_saying("entry 2: sbatch could not reach the Slurm controller (sbatch: error: Batch job "
+                               "submission failed: Connection reset by peer); trying again"),
+              1)
+        << srv.log();
+    EXPECT_EQ(srv.lines_saying("entry 3: the controller had taken the submission though sbatch failed (sbatch: "
+                               "error: Batch job submission failed: Job violates accounting/QOS policy): Slurm job 301"),
+              1)
+        << srv.log();
+    // a job that Slurm can never start: its reason said, the job cancelled and the entry failed with it
+    EXPECT_TRUE(until_log(srv, "entry 4 analysed")) << srv.log();
+    EXPECT_EQ(srv.lines_saying("entry 4 analysed: code -1 kind 0 (Slurm cannot start the job 401 as it was asked "
+                               "(pending: PartitionConfig), so it was cancelled)"),
+              1)
+        << srv.log();
+    EXPECT_TRUE(until_log(srv, "squeue noted: squeue: the site notes: please use sacct"));
+
+    // a controller that resets every connection of one entry's submissions: the others end and are stopped
+    // meanwhile, and a stop asked while squeue hangs is sent at once
+    write_text(b + "/down.5", "");
+    c.bytes(add);
+    ASSERT_TRUE(until_log(srv, "entry 5: sbatch could not reach the Slurm controller")) << srv.log();
+    for (int id : {1, 2}) write_text(spool + "/entries/" + std::to_string(id) + "/run-1/exit.state", "0 1 end\n");
+    for (const char* job : {"101", "201"}) write_text(b + "/state." + job, "COMPLETED\n");
+    EXPECT_TRUE(until_log(srv, "entry 2 analysed: code 0 kind 1")) << srv.log();
+    EXPECT_TRUE(until_log(srv, "entry 1 analysed: code 0 kind 1")) << srv.log();
+    write_text(b + "/hang", "");
+    for (int i = 0; i < 1000 && !fs::exists(b + "/hanging"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    c.text("##$$SVCOMM_DELPROJ 3");
+    for (int i = 0; i < 1000 && read_all(b + "/cancelled").find("301\n") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(read_all(b + "/cancelled").find("301\n"), std::string::npos) << srv.log();
+    fs::remove(b + "/hang");
+    EXPECT_EQ(srv.lines_saying("entry 5 analysed"), 0) << srv.log();
+
+    // stopped while it submits, one entry between its tries and one while sbatch hangs after the controller took
+    // the job: the server ends at once and both stay as they are; the next server submits again the one Slurm has
+    // no job of and finds the other's job
+    write_text(b + "/mode.6", "hang\n");
+    c.bytes(add);
+    for (int i = 0; i < 1000 && !fs::exists(b + "/hung.6"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(b + "/hung.6")) << srv.log();
+    srv.stop();
+    EXPECT_EQ(srv.lines_saying("batchserver: stopped"), 1) << srv.log();  // (within the fixture's grace)
+    for (int id : {5, 6}) {
+        EXPECT_EQ(srv.lines_saying("entry " + std::to_string(id) + " analysed"), 0) << srv.log();
+        EXPECT_NE(state(id).find("\nstate running\n"), std::string::npos) << state(id);
+    }
+    fs::remove(b + "/down.5");
+    srv.start();
+    EXPECT_TRUE(has_job(5, "502")) << srv.log();
+    EXPECT_EQ(srv.lines_saying("entry 5: Slurm has no job of its submission (run 1); it is submitted again"), 1);
+    EXPECT_TRUE(has_job(6, "601")) << srv.log();
+    EXPECT_EQ(srv.lines_saying("entry 6: the job that an earlier server submitted for it is known to Slurm: Slurm "
+                               "job 601"),
+              1)
+        << srv.log();
+    // killed (SIGKILL) while sbatch hangs after the controller took the job: the next server finds that job
+    write_text(b + "/mode.7", "hang\n");
+    Raw d(srv.port);
+    d.bytes(add);
+    for (int i = 0; i < 1000 && !fs::exists(b + "/hung.7"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(b + "/hung.7")) << srv.log();
+    srv.kill_hard();
+    srv.start();
+    EXPECT_TRUE(has_job(7, "701")) << srv.log();
+    for (int id : {1, 3, 6, 7}) EXPECT_EQ(submitted(id), 1) << id;
+    EXPECT_NE(read_all(b + "/submitted").find("kzbatch-5-run-2-"), std::string::npos);
+}

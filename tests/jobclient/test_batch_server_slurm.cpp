@@ -152,6 +152,23 @@ TEST(BatchServerSlurm, EntriesRunAsJobsOnBothNodesAndANodeLostIsAFailure) {
     int in_folder = 0;
     for (size_t at = jobs.find(folder); at != std::string::npos; at = jobs.find(folder, at + 1)) ++in_folder;
     EXPECT_EQ(in_folder, 1) << jobs;
+
+    // a job that asks more processors than any node has waits for ever: Slurm's reason is said, and the entry ends
+    const std::string spool3 = in.root + "/cluster/spool3";
+    Server wide(spool3, {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_cpus=8"});
+    bs_test::Raw w(wide.port);
+    w.bytes(bs_test::Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + bs_test::Raw::le32(6) + "/w.sys" +
+            bs_test::Raw::le32(5) + "binp!");
+    for (int i = 0; i < 3000 && wide.lines_saying("entry 1 analysed") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(wide.lines_saying("entry 1 analysed: code -1 kind 0 (Slurm cannot start the job " + job_of(spool3, 1) +
+                                " as it was asked (pending: PartitionConfig), so it was cancelled)"),
+              1)
+        << wide.log();
+    auto wide_job = [&] { return bs_test::output_of({"/usr/bin/scontrol", "-o", "show", "job", job_of(spool3, 1)}); };
+    for (int i = 0; i < 500 && wide_job().find("JobState=CANCELLED") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(wide_job().find("JobState=CANCELLED"), std::string::npos) << wide_job();
 }
 
 }  // namespace

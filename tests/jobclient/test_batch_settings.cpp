@@ -60,8 +60,10 @@ TEST(BatchServerSettings, StateFileRoundTripAndDamage) {
     e.kind = 2;
     e.attempt = 3;
     e.job = "4711";
+    e.mark = "kzbatch-12-run-3-0a1b2c3d";
     Entry back;
     ASSERT_TRUE(parse_entry(format_entry(e), &back));
+    EXPECT_EQ(back.mark, e.mark);
     EXPECT_EQ(back.label, e.label);
     EXPECT_EQ(back.host, e.host);
     EXPECT_EQ(back.state, State::Analysed);
@@ -76,6 +78,13 @@ TEST(BatchServerSettings, StateFileRoundTripAndDamage) {
     std::string bad = whole;
     bad.replace(bad.find("kind 2"), 6, "kind 9");
     EXPECT_FALSE(parse_entry(bad, &x));
+    // the state file of an earlier server, which stored no submission's mark, reads as one without
+    std::string earlier = whole;
+    earlier.erase(earlier.find("mark "), e.mark.size() + 6);
+    Entry old;
+    ASSERT_TRUE(parse_entry(earlier, &old)) << earlier;
+    EXPECT_EQ(old.job, "4711");
+    EXPECT_TRUE(old.mark.empty());
 }
 
 }  // namespace

@@ -202,8 +202,8 @@ TEST(Process, StopEndsTheProgramAndItsOwnChild) {
     EXPECT_TRUE(kz_test::pid_gone(child));
 }
 
-// Output into a file (appended, standard error too), a child in this program's own group that a signal to it alone
-// reaches, and a leader that ended while what it started lives on in its group: seen without reaping, then stopped.
+// Output into a file (appended, standard error too, or standard error into one of its own), a child in this
+// program's own group that a signal to it alone reaches, and a leader that ended while what it started lives on in its group: seen without reaping, then stopped.
 TEST(Process, OutputToAFileTheParentsGroupAndWhatAnEndedLeaderLeft) {
     kz_test::TempDir dir;
     SystemClock clock;
@@ -223,6 +223,18 @@ TEST(Process, OutputToAFileTheParentsGroupAndWhatAnEndedLeaderLeft) {
     std::string err;
     EXPECT_FALSE(nowhere.start({talk}, dir.path(), false, &err));
     EXPECT_NE(err.find("the output file"), std::string::npos) << err;
+    // standard error into a file of its own, apart from the output
+    Process both;
+    both.output_to(dir.file("both.out"));
+    both.error_to(dir.file("both.err"));
+    ASSERT_TRUE(both.start({"/bin/sh", "-c", "echo out; echo err >&2"}, dir.path(), false, &err)) << err;
+    ASSERT_TRUE(both.wait(clock, 10000, 5));
+    EXPECT_EQ(kz_test::read_text(dir.file("both.out")), "out\n");
+    EXPECT_EQ(kz_test::read_text(dir.file("both.err")), "err\n");
+    Process no_err;
+    no_err.error_to(dir.file("no folder/err.txt"));
+    EXPECT_FALSE(no_err.start({talk}, dir.path(), false, &err));
+    EXPECT_NE(err.find("the error file"), std::string::npos) << err;
 
     const std::string sleeper = kz_test::install_fake(dir.path(), "sleeper", "sleep 60000\n");
     Process mine;

@@ -416,6 +416,18 @@ TEST(OwnSeries, DiscLayoutsListAndTakeEachSeriesOrSayWhyNot) {
 // The work folder in TMPDIR goes with a stop by SIGTERM or SIGHUP (the interface stopped first); one that a run
 // killed outright left is removed by the next run, which says so, while a running one's stays.
 TEST(OwnSeries, WorkFolderGoesWithAStopAndAKilledRunsByTheNextRun) {
+    // a program started with SIGHUP ignored (under nohup) keeps it ignored: the runs stopped here start with its own
+    // action, which exec gives back to a signal this test program catches meanwhile, whatever it was started with
+    struct HangupCaught {
+        struct sigaction before {};
+        HangupCaught() {
+            struct sigaction sa {};
+            sa.sa_handler = +[](int) {};
+            sigemptyset(&sa.sa_mask);
+            sigaction(SIGHUP, &sa, &before);
+        }
+        ~HangupCaught() { sigaction(SIGHUP, &before, nullptr); }
+    } const hangup;
     kz_test::TempDir dir;
     const std::string series = dir.file("series"), tmp = dir.file("tmp"), bin = dir.file("bin");
     write_series(series);
@@ -463,6 +475,46 @@ TEST(OwnSeries, WorkFolderGoesWithAStopAndAKilledRunsByTheNextRun) {
     EXPECT_TRUE(has(next.out, "removed the work folder " + tmp + "/" + left + " (")) << next.out;
     EXPECT_TRUE(has(next.out, " files) that a run which was killed left\n")) << next.out;
     EXPECT_EQ(work_folders(), std::vector<std::string>{running});
+}
+
+// A project's name and place: a name that ends in a folder names no project, a file of a project of that name (its
+// system file or any other) is never taken over, and a TMPDIR the work folder cannot be made in is named with the
+// reason; each refused before anything is written, in the current folder or beside the project.
+TEST(OwnSeries, RefusesANamelessProjectAnotherProjectsFilesAndAnUnusableTmpdir) {
+    kz_test::TempDir dir;
+    const std::string series = dir.file("series"), cwd = dir.file("cwd"), file = dir.file("a file");
+    write_series(series);
+    fs::create_directories(cwd);
+    kz_test::write_text(file, "not a folder");
+    const struct {
+        std::string project, env, there;  // the PROJECT given, TMPDIR, a file of the project made beforehand
+        std::string said;
+    } cases[] = {
+        {"", "", "", "dicom_project: \"\" names no project: PROJECT ends in the project's name"},
+        {".", "", "", "dicom_project: \".\" names no project"},
+        {"sub/", "", "", "dicom_project: \"sub/\" names no project"},
+        {"p", "", ".ctm", " exists already: name a new project, or remove that one first"},
+        {"p.sys", "", ".pai", " exists already: name a new project, or remove that one first"},
+        {"p", "", ".journal", " exists already: name a new project, or remove that one first"},
+        {"p", "TMPDIR='" + dir.file("none") + "'", "",
+         "dicom_project: no work folder can be made in TMPDIR " + dir.file("none") + ": No such file or directory\n"},
+        {"p", "TMPDIR='" + file + "'", "", "dicom_project: no work folder can be made in TMPDIR " + file +
+                                                ": Not a directory\n"},
+        {"p", "TMPDIR=tmp", "", "dicom_project: no work folder can be made in TMPDIR tmp: not an absolute path\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project + " " + c.env + " " + c.there);
+        const std::string base = cwd + "/p";
+        if (!c.there.empty()) kz_test::write_text(base + c.there, "another project's");
+        const Ran r = run("dicom_project", {series, c.project}, cwd, c.env);
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, c.there.empty() ? c.said : base + c.there + c.said)) << r.out;
+        if (!c.there.empty()) {
+            EXPECT_EQ(kz_test::read_text(base + c.there), "another project's");
+            fs::remove(base + c.there);
+        }
+        EXPECT_TRUE(fs::is_empty(cwd)) << fs::directory_iterator(cwd)->path();
+    }
 }
 
 // Options are never taken for paths: --help answers with the usage and writes nothing, an unknown option is refused.

@@ -399,6 +399,7 @@ std::string file_error_text(int error) {
         {EIO, "Input/output error", "入出力エラーです"},
         {ENAMETOOLONG, "File name too long", "ファイル名が長すぎます"},
         {EISDIR, "Is a directory", "フォルダです"},
+        {ENOTDIR, "Not a directory", "フォルダではありません"},
         {EMFILE, "Too many open files", "開いているファイルが多すぎます"},
         {EFBIG, "File too large", "ファイルが大きすぎます"},
     };

@@ -339,10 +339,8 @@ std::vector<std::string> g_work_folders;
 
 void remove_work_folders() {
     const std::lock_guard<std::mutex> lock(g_folders_mutex);
-    for (const std::string& d : g_work_folders) {
-        std::error_code ec;
-        std::filesystem::remove_all(d, ec);
-    }
+    // a stop's clean-up runs while the program may still be writing there: moved aside first, nothing is left
+    for (const std::string& d : g_work_folders) kz::remove_own_folder(d);
     g_work_folders.clear();
 }
 

@@ -195,8 +195,8 @@ std::string g_work;
 
 void remove_work_folder() {
     const std::lock_guard<std::mutex> lock(g_work_mutex);
-    std::error_code ec;
-    if (!g_work.empty()) fs::remove_all(g_work, ec);
+    // a stop's clean-up runs while the program may still be writing there: moved aside first, nothing is left
+    if (!g_work.empty()) kz::remove_own_folder(g_work);
     g_work.clear();
 }
 

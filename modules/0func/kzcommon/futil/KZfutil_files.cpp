@@ -419,6 +419,15 @@ bool write_error(int error) {
 
 std::string file_failure_text(const FileFailure& f) { return f.file + ": " + file_error_text(f.error); }
 
+bool remove_own_folder(const std::string& dir) {
+    if (dir.empty()) return true;
+    const std::string aside = dir + ".gone";
+    const std::string& gone = std::rename(dir.c_str(), aside.c_str()) == 0 ? aside : dir;
+    std::error_code ec;
+    std::filesystem::remove_all(gone, ec);
+    return !ec && !lexists(gone);
+}
+
 bool disk_full(const std::string& dir) {
     struct statvfs v {};
     if (::statvfs(dir.c_str(), &v) == 0 && v.f_bavail == 0) return true;

@@ -633,10 +633,14 @@ int open_project(void* handle, const std::string& sys) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(sys, ec).lexically_normal().string();
     FILE* fp = std::filesystem::is_directory(path, ec) ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!fp)
+    // a save cut short before it put the system file in place (a new project's) left its journal: the controller's
+    // open finishes that save first
+    std::string journal;
+    const bool journalled = !fp && kz::save_journal_name(path, journal) && std::filesystem::is_regular_file(journal, ec);
+    if (!fp && !journalled)
         return project_failed("studio: cannot read the project's system file", "studio: プロジェクトのシステムファイルを読めません",
                               sys);
-    std::fclose(fp);
+    if (fp) std::fclose(fp);
     if (load_example(handle, "examples/first_network.v") != 1) return -1;
     const char* tmp = std::getenv("TMPDIR");
     const std::string tmpdir = tmp && *tmp ? tmp : "/tmp";

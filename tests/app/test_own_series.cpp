@@ -22,6 +22,8 @@
 #include "forms/KZforms_roi.h"
 #include "fake_helpers.h"
 #include "forms/KZforms_set.h"
+#include "futil/KZfutil.h"
+#include "modules/0func/kzcommon/futil/kill_harness.h"
 #include "modules/dicom_writer.h"
 #include "program_run.h"
 #include "test_util.h"
@@ -515,6 +517,32 @@ TEST(OwnSeries, RefusesANamelessProjectAnotherProjectsFilesAndAnUnusableTmpdir) 
         }
         EXPECT_TRUE(fs::is_empty(cwd)) << fs::directory_iterator(cwd)->path();
     }
+}
+
+// A new project's save killed outright after its journal was written, before its system file was put in place (a
+// save as a new project, or dicom_project killed then): studio opens the project, its controller finishing the save.
+TEST(OwnSeries, ANewProjectsSaveKilledAfterItsJournalOpensInStudio) {
+    kz_test::TempDir dir;
+    const std::string series = dir.file("series"), made = dir.file("made"), copy = dir.file("copy");
+    write_series(series);
+    ASSERT_EQ(run("dicom_project", {series, made}).code, 0);
+    KfileFlags kinds{}, none{};
+    kinds.fs_sys = kinds.fs_set = kinds.fs_pai = kinds.fs_ctm = 1;
+    const auto save = [&] {
+        return kz::project_replace_journaled(&kinds, made.c_str(), &none, copy.c_str(), nullptr) == 1;
+    };
+    long at = 0;  // the first point of the save at which a kill leaves its journal
+    for (long k = 1; k < 1000 && at == 0; ++k) {
+        ASSERT_TRUE(kz_kill::run_child(save, k).killed) << "the save ended before its journal";
+        if (fs::exists(copy + ".journal")) at = k;
+    }
+    ASSERT_GT(at, 0);
+    ASSERT_FALSE(fs::exists(copy + ".sys"));
+    const Ran opened = run("studio", {copy + ".sys", "-print=menuStatus.mode"});
+    EXPECT_EQ(opened.code, 0) << opened.out;
+    EXPECT_TRUE(has(opened.out, "An interrupted save was completed: " + copy + ".sys")) << opened.out;
+    EXPECT_FALSE(fs::exists(copy + ".journal"));
+    EXPECT_EQ(ct_dims(copy), (std::vector<int>{kCols, kRows, kSlices}));
 }
 
 // Options are never taken for paths: --help answers with the usage and writes nothing, an unknown option is refused.

@@ -656,7 +656,7 @@ int open_project(void* handle, const std::string& sys) {
     remove_work_folders_on_stop();
     if (!kz::make_owned_folder(tmpdir, "studio-", pattern))
         return project_failed("studio: cannot make a work folder", "studio: 作業フォルダを作れません",
-                              tmpdir + "/studio-");
+                              tmpdir + "/studio-: " + kz::file_error_text(errno));
     {
         const std::lock_guard<std::mutex> lock(g_folders_mutex);
         g_work_folders.push_back(pattern);

@@ -545,6 +545,18 @@ TEST(OwnSeries, ANewProjectsSaveKilledAfterItsJournalOpensInStudio) {
     EXPECT_EQ(ct_dims(copy), (std::vector<int>{kCols, kRows, kSlices}));
 }
 
+// studio given a TMPDIR it cannot make its work folder in names the folder and the reason.
+TEST(OwnSeries, StudioNamesTheTmpdirItCannotMakeItsWorkFolderIn) {
+    kz_test::TempDir dir;
+    const std::string series = dir.file("series"), project = dir.file("p"), none = dir.file("none");
+    write_series(series);
+    ASSERT_EQ(run("dicom_project", {series, project}).code, 0);
+    const Ran r = run("studio", {project + ".sys"}, "", "TMPDIR='" + none + "'");
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "studio: cannot make a work folder: " + none + "/studio-: No such file or directory\n"))
+        << r.out;
+}
+
 // Options are never taken for paths: --help answers with the usage and writes nothing, an unknown option is refused.
 // Given nothing, a driver prints its usage under its own name (not the path it was started by), writes nothing and
 // ends with the code of a usage error.

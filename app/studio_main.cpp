@@ -339,10 +339,8 @@ std::vector<std::string> g_work_folders;
 
 void remove_work_folders() {
     const std::lock_guard<std::mutex> lock(g_folders_mutex);
-    for (const std::string& d : g_work_folders) {
-        std::error_code ec;
-        std::filesystem::remove_all(d, ec);
-    }
+    // a stop's clean-up runs while the program may still be writing there: moved aside first, nothing is left
+    for (const std::string& d : g_work_folders) kz::remove_own_folder(d);
     g_work_folders.clear();
 }
 
@@ -635,10 +633,14 @@ int open_project(void* handle, const std::string& sys) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(sys, ec).lexically_normal().string();
     FILE* fp = std::filesystem::is_directory(path, ec) ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!fp)
+    // a save cut short before it put the system file in place (a new project's) left its journal: the controller's
+    // open finishes that save first
+    std::string journal;
+    const bool journalled = !fp && kz::save_journal_name(path, journal) && std::filesystem::is_regular_file(journal, ec);
+    if (!fp && !journalled)
         return project_failed("studio: cannot read the project's system file", "studio: プロジェクトのシステムファイルを読めません",
                               sys);
-    std::fclose(fp);
+    if (fp) std::fclose(fp);
     if (load_example(handle, "examples/first_network.v") != 1) return -1;
     const char* tmp = std::getenv("TMPDIR");
     const std::string tmpdir = tmp && *tmp ? tmp : "/tmp";
@@ -654,7 +656,7 @@ int open_project(void* handle, const std::string& sys) {
     remove_work_folders_on_stop();
     if (!kz::make_owned_folder(tmpdir, "studio-", pattern))
         return project_failed("studio: cannot make a work folder", "studio: 作業フォルダを作れません",
-                              tmpdir + "/studio-");
+                              tmpdir + "/studio-: " + kz::file_error_text(errno));
     {
         const std::lock_guard<std::mutex> lock(g_folders_mutex);
         g_work_folders.push_back(pattern);

@@ -67,8 +67,10 @@ description, slice count, image size, folders, study (where they come from more 
 one of them is a CT series it is taken and said so, else --series names the one to take. A series that is no CT
 series is listed as such and not taken: another Modality than CT or colour images never, a localizer (Image Type
 LOCALIZER), a single image (a scout) or images without Pixel Spacing only when --series names it. PROJECT is the
-new project's path, with or without ".sys"; it must not exist yet, nor be a folder. On success it prints the
-series, the CT volume and the command that opens the project; then `studio PROJECT.sys` shows it.
+new project's path, with or without ".sys", ending in the project's name; no file of a project of that name may
+exist yet (its system file, or any other of its files), nor may it be a folder. The project is put in place as one
+step: a stop (Ctrl-C, SIGTERM, SIGHUP) while it is saved comes into effect once it is whole. On success it prints
+the series, the CT volume and the command that opens the project; then `studio PROJECT.sys` shows it.
 
 Options:
   --series=NUMBER|UID  the series to take, by its series number (02 is 2) or its Series Instance UID (a
@@ -81,16 +83,19 @@ Environment:
                    XP_LANG= line of the installation's avsenv, as studio takes it
   XP_PROGRAM_PATH  the program folder with scanlink.exe (and its decoders); else this program's folder,
                    or its tools/ folder in a build tree
-  TMPDIR           where the work folder dicom_project-PID.XXXXXX is made: removed at the end and by a
-                   stop (Ctrl-C, SIGTERM, SIGHUP); one that a run killed outright left, the next run removes
+  TMPDIR           where the work folder dicom_project-PID.XXXXXX is made (an absolute path; unset: /tmp):
+                   removed at the end and by a stop (Ctrl-C, SIGTERM, SIGHUP; a SIGHUP the program was
+                   started to ignore, as under nohup, stays ignored); one that a run killed outright left,
+                   the next run removes
 
 Exit codes:
   0  the project is saved
   1  DICOM_FOLDER is no folder or holds no CT series read_dicom orders, it holds several and none or no
      single one was named, the series is no CT series or not whole (what it may have lost named) or holds
-     images of more than one size, the DICOM interface refused the series (its reason
-     shown) or did not finish it (how it ended shown), PROJECT exists already or is a folder, or a file
-     could not be written
+     images of more than one size, the DICOM interface refused the series (its reason shown) or did not
+     finish it (how it ended shown), PROJECT names no project, a file of it exists already or it is a
+     folder, TMPDIR is no folder the work folder can be made in, or a file could not be written (the file
+     and the reason shown)
   2  not two arguments, an unknown option, or --series given twice
 )";
 
@@ -109,8 +114,10 @@ const char* const kJapanese = R"(DICOM の CT シリーズから studio で開�
 ちょうど一つならそれを使ってそう表示し、そうでなければ --series で使うものを指定します。CT シリーズで
 ないものはそう表示して使いません: CT 以外の Modality やカラー画像は使わず、位置決め画像（Image Type
 LOCALIZER）、画像 1 枚（位置決め画像）や Pixel Spacing のない画像は --series で指定したときだけ使います。
-PROJECT は新しいプロジェクトのパス（".sys" はあってもなくてもよい）で、まだなく、フォルダでもないものです。
-成功するとシリーズ、CT ボリューム、プロジェクトを開くコマンドを表示します。その後 `studio PROJECT.sys` で表示できます。
+PROJECT は新しいプロジェクトのパス（".sys" はあってもなくてもよい）で、プロジェクトの名前で終わり、その名前の
+プロジェクトのファイル（システムファイルもほかのファイルも）がまだなく、フォルダでもないものです。プロジェクトは
+一度に置かれます: 保存中の停止（Ctrl-C・SIGTERM・SIGHUP）はプロジェクトがそろってから効きます。成功すると
+シリーズ、CT ボリューム、プロジェクトを開くコマンドを表示します。その後 `studio PROJECT.sys` で表示できます。
 
 オプション:
   --series=番号|UID  使うシリーズ（シリーズ番号（02 は 2）または Series Instance UID。UID のないシリーズは
@@ -123,15 +130,17 @@ PROJECT は新しいプロジェクトのパス（".sys" はあってもなく�
                    XP_LANG= 行（studio と同じ）
   XP_PROGRAM_PATH  scanlink.exe（とそのデコーダー）のあるプログラムフォルダ。なければこのプログラムの
                    フォルダ、ビルドツリーではその tools/ フォルダ
-  TMPDIR           作業フォルダ dicom_project-PID.XXXXXX を作る場所（終わると、また Ctrl-C・SIGTERM・
-                   SIGHUP で止めると削除。強制終了された実行が残したものは次の実行が削除）
+  TMPDIR           作業フォルダ dicom_project-PID.XXXXXX を作る場所（絶対パス。未設定なら /tmp。終わると、
+                   また Ctrl-C・SIGTERM・SIGHUP で止めると削除。nohup のように無視して起動された SIGHUP は
+                   無視のまま。強制終了された実行が残したものは次の実行が削除）
 
 終了コード:
   0  プロジェクトを保存した
   1  DICOM_FOLDER がフォルダでないか read_dicom が並べる CT シリーズがない、複数あって一つに指定されて
      いない、シリーズが CT シリーズでないか揃っていない（失ったかもしれないものを表示）か大きさの違う画像を
-     含む、DICOM インターフェースがシリーズを拒んだ（理由を表示）か
-     終えなかった（終わり方を表示）、PROJECT が既にあるかフォルダである、またはファイルを書き込めない
+     含む、DICOM インターフェースがシリーズを拒んだ（理由を表示）か終えなかった（終わり方を表示）、PROJECT が
+     プロジェクトの名前でない・そのファイルが既にある・フォルダである、TMPDIR が作業フォルダを作れるフォルダで
+     ない、またはファイルを書き込めない（ファイルと理由を表示）
   2  引数が2つでない、不明なオプション、または --series が 2 回
 )";
 
@@ -198,8 +207,8 @@ std::string g_work;
 
 void remove_work_folder() {
     const std::lock_guard<std::mutex> lock(g_work_mutex);
-    std::error_code ec;
-    if (!g_work.empty()) fs::remove_all(g_work, ec);
+    // a stop's clean-up runs while the program may still be writing there: moved aside first, nothing is left
+    if (!g_work.empty()) kz::remove_own_folder(g_work);
     g_work.clear();
 }
 
@@ -248,6 +257,33 @@ bool write_settings(const std::string& work_base) {
 
 using dicom_series::FoundSeries;
 using dicom_series::series_line;
+
+// The first file of a project at the base path project that exists (its system file, any other kind's, or the
+// journal of a save cut short), "" when there is none: a new project never takes another's place.
+std::string project_file_there(const std::string& project) {
+    std::vector<std::string> files;
+    for (const char* ext : KZforms_kind_ext) files.push_back(project + ext);
+    if (std::string journal; kz::save_journal_name(project + SYSTEM_NM, journal)) files.push_back(journal);
+    for (const std::string& f : files) {
+        std::error_code ec;
+        if (fs::symlink_status(f, ec).type() != fs::file_type::not_found && !ec) return f;
+    }
+    return {};
+}
+
+// The folder the work folder is made in: TMPDIR, else /tmp. "" when it is one, else why not in a sentence naming
+// it: the DICOM interface runs in the work folder, so a relative TMPDIR would name another folder there.
+std::string work_place(std::string* place) {
+    const char* set = std::getenv("TMPDIR");
+    *place = set && *set ? set : "/tmp";
+    const std::string head = KZlang_text("no work folder can be made in TMPDIR ", "作業フォルダを作れません: TMPDIR ") + *place;
+    if ((*place)[0] != '/')
+        return head + KZlang_text(": not an absolute path", ": 絶対パスではありません");
+    struct stat st {};
+    if (::stat(place->c_str(), &st) != 0) return head + ": " + kz::file_error_text(errno);
+    if (!S_ISDIR(st.st_mode)) return head + ": " + kz::file_error_text(ENOTDIR);
+    return {};
+}
 
 int make(void* handle, const std::string& folder, const std::string& project, const std::string& choice) {
     std::error_code ec;
@@ -335,22 +371,24 @@ int make(void* handle, const std::string& folder, const std::string& project, co
                                           " はフォルダで、プロジェクトの名前ではありません: その中に名前を付けてください（") +
                     project + KZlang_text("/NAME)", "/名前）"));
     const std::string sys = project + SYSTEM_NM;
-    if (fs::exists(sys, ec))
-        return fail(sys + KZlang_text(" exists already: name a new project, or remove that one first",
-                                      " は既にあります: 新しいプロジェクト名を指定するか、先にそれを削除してください"));
+    if (const std::string there = project_file_there(project); !there.empty())
+        return fail(there + KZlang_text(" exists already: name a new project, or remove that one first",
+                                        " は既にあります: 新しいプロジェクト名を指定するか、先にそれを削除してください"));
     const fs::path parent = fs::path(project).parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec))
         return fail(parent.string() + KZlang_text(": the project's folder does not exist",
                                                   ": プロジェクトのフォルダがありません"));
 
     WorkFolder work;
-    const fs::path tmp = fs::temp_directory_path(ec);
+    std::string tmp;
+    if (const std::string why = work_place(&tmp); !why.empty()) return fail(why);
     remove_dead_work_folders(tmp);
     {
         const std::lock_guard<std::mutex> lock(g_work_mutex);
         std::string made;
-        if (!kz::make_owned_folder(tmp.string(), kWorkPrefix, made))
-            return fail(KZlang_text("cannot make a work folder in ", "作業フォルダを作れません ") + tmp.string());
+        if (!kz::make_owned_folder(tmp, kWorkPrefix, made))
+            return fail(KZlang_text("no work folder can be made in ", "作業フォルダを作れません: ") + tmp + ": " +
+                        kz::file_error_text(errno));
         g_work = work.path = made;
     }
 
@@ -370,7 +408,9 @@ int make(void* handle, const std::string& folder, const std::string& project, co
         }
         std::error_code lec;
         fs::create_symlink(f, staged + "/" + name, lec);
-        if (lec) return fail(KZlang_text("cannot write ", "書き込めません ") + staged + "/" + name + ": " + lec.message());
+        if (lec)
+            return fail(KZlang_text("cannot write ", "書き込めません ") + staged + "/" + name + ": " +
+                        kz::file_error_text(lec.value()));
         links.push_back({staged + "/" + name, f});
         image_of[links.back().first] = f;
     }
@@ -407,10 +447,28 @@ int make(void* handle, const std::string& folder, const std::string& project, co
     OMset_int_val(at("dicom_reader.info.range_on"), 1);
     OMset_int_val(at("dicom_reader.info.range1"), 0);
     OMset_int_val(at("dicom_reader.info.range2"), slices - 1);
-    OMset_int_val(at("dicom_reader.accept"), 1);
-    kz::kit::run_until_idle();
+    // what the reader says of a list it could not write (the file and the system's reason) is said here once
+    std::vector<std::string> reader_said;
+    {
+        const auto sink = kz::kit::error_sink();
+        kz::kit::set_error_sink([&](const kz::kit::ErrorRecord& r) {
+            static const std::string own = " read_dicom : Error!! ";
+            if (r.text.rfind(own, 0) == 0)
+                reader_said.push_back(r.text.substr(own.size()));
+            else if (sink)
+                sink(r);
+            else
+                std::fprintf(stderr, "%s\n", r.text.c_str());
+        });
+        OMset_int_val(at("dicom_reader.accept"), 1);
+        kz::kit::run_until_idle();
+        kz::kit::set_error_sink(sink);
+    }
     if (get_str("dicom_reader.dicom_name").empty() || !fs::exists(list, ec))
-        return fail(KZlang_text("read_dicom wrote no list file", "read_dicom がリストファイルを書きませんでした"));
+        return fail(KZlang_text("read_dicom wrote no list file", "read_dicom がリストファイルを書きませんでした") +
+                    (reader_said.empty() ? KZlang_text(" (the work folder ", "（作業フォルダ ") + work.path +
+                                               KZlang_text(")", "）")
+                                         : ": " + reader_said.front()));
     // the list names each image where it lies, so that the interface's words name the user's files
     {
         std::string text = text_of(list), out;
@@ -476,7 +534,12 @@ int make(void* handle, const std::string& folder, const std::string& project, co
     OMset_int_val(at("menuStatus.mode"), 1);
     OMset_int_val(at("menuStatus.changed"), 1);
     OMset_str_val(at("menuStatus.filename"), sys.c_str());
-    fire("ctl.saved2");
+    {
+        // the save puts the project's files in place as one step: a stop meanwhile takes effect after it, so that
+        // the destination holds no staged file and no journal of a project without its system file
+        const kz::pf::StopHold hold;
+        fire("ctl.saved2");
+    }
     if (get_int("menuStatus.mode") != 2 || !fs::exists(sys, ec))
         return fail(KZlang_text("the project controller did not save ", "プロジェクトコントローラが保存しませんでした ") +
                     sys);
@@ -528,6 +591,15 @@ int main(int argc, char** argv) {
         args[0] = disc;
     }
     const std::string project = kz::project_base(args[1]);
+    // a name that ends in a folder ("", "FOLDER/", ".sys") names no project: its files would be hidden files
+    // ".sys", ".ctm" ... of that folder
+    if (fs::path(project).filename().empty() || fs::path(project).filename() == "." ||
+        fs::path(project).filename() == "..")
+        return fail("\"" + args[1] + "\"" +
+                    KZlang_text(" names no project: PROJECT ends in the project's name (NAME or FOLDER/NAME, with or "
+                                "without .sys)",
+                                " はプロジェクトの名前ではありません: PROJECT はプロジェクトの名前で終わります（名前 または "
+                                "フォルダ/名前。.sys はあってもなくてもよい）"));
     find_program_folder();
     // a stop by Ctrl-C, SIGTERM or SIGHUP stops the interface and removes the work folder before the program ends
     kz::pf::stop_children_on_signals();

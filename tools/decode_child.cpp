@@ -238,7 +238,7 @@ bool answer_without(int32_t status, const std::string& text) {
     return write_all(g_out, a.data(), a.size());
 }
 
-bool answer_samples(const int32_t head[8], const std::string& photometric, const std::vector<char>& samples) {
+bool answer_samples(const int32_t head[8], const std::string& photometric, const Samples& samples) {
     std::string a = "KZDA";
     put32(a, 1);
     put_text(a, codec_words());  // what the codec said of data it decoded all the same
@@ -330,8 +330,8 @@ struct Opj {
 
 bool have_openjpeg() { return true; }
 
-int decode_j2k_frame(const uint8_t* data, size_t len, const J2kFrame& want, int threads, std::vector<char>* buf,
-                     int* stored, std::string* why) {
+int decode_j2k_frame(const uint8_t* data, size_t len, const J2kFrame& want, int threads, Samples* buf, int* stored,
+                     std::string* why) {
     const int allocated = want.bits_allocated;
     if (allocated != 8 && allocated != 16) return 0;
     // a raw codestream (SOC, SIZ); a JP2 file is left to GDCM
@@ -368,27 +368,29 @@ int decode_j2k_frame(const uint8_t* data, size_t len, const J2kFrame& want, int 
         *why = "the JPEG 2000 codestream decodes to another size than it declares";
         return -1;
     }
-    try {
-        buf->resize(n * static_cast<size_t>(allocated / 8));
-    } catch (...) {
-        *why = "no memory for the decoded image";
-        return -1;
+    // packed where they lie, each sample into the first bytes of its own 32-bit value or of one before it, and the
+    // codec's buffer taken over as the answer's
+    OPJ_INT32* const v = o.image->comps[0].data;
+    auto* const bytes = reinterpret_cast<unsigned char*>(v);  // read and written as bytes: one buffer, two types
+    for (size_t i = 0; i < n; ++i) {
+        OPJ_INT32 value;
+        std::memcpy(&value, bytes + 4 * i, 4);
+        if (allocated == 16) {
+            const uint16_t u = static_cast<uint16_t>(value);
+            std::memcpy(bytes + 2 * i, &u, 2);
+        } else {
+            bytes[i] = static_cast<uint8_t>(value);
+        }
     }
-    const OPJ_INT32* v = d.data;
-    if (allocated == 16) {
-        auto* out = reinterpret_cast<uint16_t*>(buf->data());
-        for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(v[i]);
-    } else {
-        auto* out = reinterpret_cast<uint8_t*>(buf->data());
-        for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(v[i]);
-    }
+    o.image->comps[0].data = nullptr;
+    buf->take(v, n * static_cast<size_t>(allocated / 8), opj_image_data_free);
     *stored = prec;
     return 1;
 }
 #else
 bool have_openjpeg() { return false; }
 
-int decode_j2k_frame(const uint8_t*, size_t, const J2kFrame&, int, std::vector<char>*, int*, std::string*) { return 0; }
+int decode_j2k_frame(const uint8_t*, size_t, const J2kFrame&, int, Samples*, int*, std::string*) { return 0; }
 #endif
 
 int begin_program(int argc, char** argv, const kz::pf::ProgramHelp& help, int* codec_threads) {

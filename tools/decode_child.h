@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,22 @@ bool answer_without(int32_t status, const std::string& text);
 // The decoded samples' answer: what the codecs printed while they decoded (codec_words), the head (columns, rows,
 // frames, bits allocated, bits stored, high bit, pixel representation, samples per pixel), the photometric
 // interpretation as delivered and the samples.
-bool answer_samples(const int32_t head[8], const std::string& photometric, const std::vector<char>& samples);
+// Decoded samples: in a buffer of the program's own (own), or left in the codec's buffer they were decoded into and
+// packed there (taken), so that a frame is not copied once more for its answer.
+class Samples {
+public:
+    std::vector<char> own;
+    // The codec's buffer, freed by release, whose first bytes hold the samples.
+    void take(void* buffer, size_t bytes, void (*release)(void*)) { taken_ = {buffer, release}, taken_bytes_ = bytes; }
+    const char* data() const { return taken_ ? static_cast<const char*>(taken_.get()) : own.data(); }
+    size_t size() const { return taken_ ? taken_bytes_ : own.size(); }
+
+private:
+    std::unique_ptr<void, void (*)(void*)> taken_{nullptr, nullptr};
+    size_t taken_bytes_ = 0;
+};
+
+bool answer_samples(const int32_t head[8], const std::string& photometric, const Samples& samples);
 
 // The address space one request may take: what the process holds now, the coded data twice, the decoded frames
 // three times (the codec's own buffer, a decoder's and the answer), the codec's threads' stacks and heaps (as many
@@ -75,9 +91,9 @@ bool have_openjpeg();
 // calling thread; 0: every processor this process may use). Taken only where its delivery is GDCM's, to the bit: the codestream's one
 // component of the frame's size and sign, its precision within the bits allocated and at least the bits stored (a
 // codestream with more bits than the header declares is delivered at its own precision, as GDCM corrects it).
-// 1: *samples and *stored hold the samples (bits allocated each) and their precision; 0: not such a frame, or one
-// the codec fails on here; -1: *why says why it fails.
-int decode_j2k_frame(const uint8_t* data, size_t length, const J2kFrame& want, int threads,
-                     std::vector<char>* samples, int* stored, std::string* why);
+// 1: *samples and *stored hold the samples (bits allocated each, taken in the codec's own buffer) and their
+// precision; 0: not such a frame, or one the codec fails on here; -1: *why says why it fails.
+int decode_j2k_frame(const uint8_t* data, size_t length, const J2kFrame& want, int threads, Samples* samples,
+                     int* stored, std::string* why);
 
 }  // namespace kzdec

@@ -104,7 +104,7 @@ int g_codec_threads = 0;  // --codec-threads, else the processors this process m
 // threads the reader gave (GDCM's starts a pool of every processor for each frame): one frame of one sample per
 // pixel, its fragments joined, taken where kzdec::decode_j2k_frame takes it. 1: *buf and *stored hold the samples
 // and their precision; 0: GDCM decodes it; -1: *why says why it fails.
-int decode_j2k(const gdcm::Image& img, std::vector<char>* buf, int* stored, std::string* why) {
+int decode_j2k(const gdcm::Image& img, kzdec::Samples* buf, int* stored, std::string* why) {
     if (!kzdec::have_openjpeg()) return 0;
     const gdcm::TransferSyntax ts = img.GetTransferSyntax();
     if (ts != gdcm::TransferSyntax::JPEG2000Lossless && ts != gdcm::TransferSyntax::JPEG2000) return 0;
@@ -163,9 +163,10 @@ bool answer(const std::string& path, uint64_t max_bytes) {
         return refuse("the image would take " + std::to_string(length) + " bytes, more than the file can hold");
     std::string why;
     if (!frames_whole(img, &why)) return refuse(why);
-    std::vector<char> buf;
+    kzdec::Samples samples;
+    std::vector<char>& buf = samples.own;
     int stored = 0;  // the direct JPEG 2000 path's precision
-    const int direct = decode_j2k(img, &buf, &stored, &why);
+    const int direct = decode_j2k(img, &samples, &stored, &why);
     if (direct < 0) return refuse(why);
     if (direct == 0) {
         try {
@@ -192,7 +193,7 @@ bool answer(const std::string& path, uint64_t max_bytes) {
                              static_cast<int32_t>(frames),        pf.GetBitsAllocated(),
                              direct ? stored : pf.GetBitsStored(), direct ? stored - 1 : pf.GetHighBit(),
                              pf.GetPixelRepresentation(),         spp};
-    return kzdec::answer_samples(head, delivered_colour(img, spp), buf);
+    return kzdec::answer_samples(head, delivered_colour(img, spp), samples);
 }
 
 

@@ -32,7 +32,7 @@ constexpr uint32_t kMaxCoded = 1u << 30;
 int g_codec_threads = 0;  // --codec-threads, else the processors this process may use, as dicom_decode.exe
 
 bool answer(const std::vector<uint8_t>& coded, const kzdec::J2kFrame& want) {
-    std::vector<char> samples;
+    kzdec::Samples samples;
     int stored = 0;
     std::string why;
     if (kzdec::decode_j2k_frame(coded.data(), coded.size(), want, g_codec_threads, &samples, &stored, &why) != 1)

@@ -343,11 +343,13 @@ struct Share {
     int64_t clamped = 0;
     int64_t inverted = 0;  // MONOCHROME1 slices
     std::vector<int16_t> mipz;
-    std::vector<unsigned char> coded;  // one slice's coded image
+    // one slice's coded image, room for the worst a coding takes: left uninitialised, so that only the pages a
+    // slice's code fills are ever taken (a CT slice codes to about a byte a pixel, a third of that room)
+    std::unique_ptr<unsigned char[]> coded;
 };
 
 // The volume's summaries (its range and projections); its slices themselves go to the CT file as they are coded,
-// never held whole.
+// never held whole. The maximum along the slices is the reading threads' own, merged once they are done.
 struct Volume {
     int32_t nx = 0, ny = 0, nz = 0;
     std::vector<int16_t> mipx, mipy, mipz;
@@ -364,10 +366,9 @@ struct Volume {
         nx = x;
         ny = y;
         nz = z;
-        const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
         mipx.resize(static_cast<size_t>(ny) * static_cast<size_t>(nz));
         mipy.resize(static_cast<size_t>(nx) * static_cast<size_t>(nz));
-        mipz.assign(px, std::numeric_limits<int16_t>::min());
+        mipz.clear();  // taken over from the reading threads (merge)
     }
 
     // The projections of slice k's values p: into the slice's own rows of the side projections, into the share's
@@ -396,11 +397,17 @@ struct Volume {
         sh.hi = h;
     }
 
-    void merge(const Share& sh) {
+    // A share merged in; its maximum along the slices is taken over by the first (no second copy of it).
+    void merge(Share& sh) {
         lo = std::min(lo, sh.lo);
         hi = std::max(hi, sh.hi);
         clamped += sh.clamped;
         inverted += sh.inverted;
+        if (mipz.empty()) {
+            mipz = std::move(sh.mipz);
+            sh.mipz.clear();
+            return;
+        }
         for (size_t i = 0; i < sh.mipz.size(); ++i) mipz[i] = std::max(mipz[i], sh.mipz[i]);
     }
 };
@@ -814,7 +821,7 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         }
         const bool mono1 = std::strcmp(im.photometric, "MONOCHROME1") == 0;
         if (sh.mipz.empty()) sh.mipz.assign(px, std::numeric_limits<int16_t>::min());
-        if (sh.coded.empty()) sh.coded.resize(kz::CtmSliceWriter::coded_most(nx, ny));
+        if (!sh.coded) sh.coded.reset(new unsigned char[kz::CtmSliceWriter::coded_most(nx, ny)]);
         for (size_t fr = 0; fr < slots[k].size(); ++fr) {
             int16_t* values = im.pixels.data() + fr * px;
             if (mono1) {
@@ -824,8 +831,8 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
             vol.project(slots[k][fr], values, sh);
             // a refused run writes nothing more
             if (first_bad.load() < files.size()) continue;
-            const int32_t len = kz::CtmSliceWriter::code(nx, ny, 1, values, sh.coded.data());
-            queue.put(slots[k][fr], sh.coded.data(), len);
+            const int32_t len = kz::CtmSliceWriter::code(nx, ny, 1, values, sh.coded.get());
+            queue.put(slots[k][fr], sh.coded.get(), len);
         }
         sh.clamped += im.clamped;
         std::lock_guard<std::mutex> lock(mutex);
@@ -863,7 +870,9 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         log.line("refused: " + bad_log);
         throw Refusal{bad_why};
     }
-    for (const Share& sh : shares) vol.merge(sh);
+    for (Share& sh : shares) vol.merge(sh);
+    std::vector<Share>().swap(shares);  // the threads' buffers go before the CT file's projections are coded
+    if (vol.mipz.empty()) vol.mipz.assign(px, std::numeric_limits<int16_t>::min());
     for (size_t i = 0; i < how.size(); ++i)
         log.line("  " + counted(how_count[i], "file", "files") + " " + syntax_name(how[i].first) + " [" +
                  (how[i].first.empty() ? "none" : how[i].first) + "], decoded by " +

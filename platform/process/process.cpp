@@ -45,6 +45,8 @@ struct Children {
     std::vector<pid_t> kept;         // of those, the ones a stop leaves to end with the process
     bool stopping = false;           // a stop has begun: no new child starts
     std::vector<std::function<void()>> clean_ups;
+    int holds = 0;  // StopHold objects alive: a stop waits for the last to end
+    std::condition_variable released;
     // the thread that starts every child (the parent-death signal follows the thread that forked)
     std::mutex spawn_lock;
     std::condition_variable spawn_cv;
@@ -159,6 +161,11 @@ const char* signal_word(int sig) {
         // what a leader left behind in its group goes as well
         for (pid_t pid : stop) killpg(pid, SIGKILL);
     }
+    {
+        // a step held against stops (a save putting its files in place) ends first
+        std::unique_lock<std::mutex> lk(c.lock);
+        c.released.wait(lk, [&c] { return c.holds == 0; });
+    }
     std::vector<std::function<void()>> clean_ups;
     {
         const std::lock_guard<std::mutex> lk(c.lock);
@@ -246,6 +253,23 @@ void at_stop(std::function<void()> clean_up) {
         c.clean_ups.push_back(std::move(clean_up));
     }
     stop_children_on_signals();
+}
+
+StopHold::StopHold() {
+    Children& c = children();
+    std::unique_lock<std::mutex> lk(c.lock);
+    if (c.stopping) {
+        // the stop ends the program; the held step never begins
+        lk.unlock();
+        for (;;) pause();
+    }
+    ++c.holds;
+}
+
+StopHold::~StopHold() {
+    Children& c = children();
+    const std::lock_guard<std::mutex> lk(c.lock);
+    if (--c.holds == 0) c.released.notify_all();
 }
 
 void die_with_parent(pid_t parent) {

@@ -132,6 +132,17 @@ void on_stop_signals(void (*handler)(int));
 // Clean-up for a stop by one of those signals, run after the children are stopped and before the
 // program ends (on a thread of its own: it must not wait for the thread the signal came to).
 void at_stop(std::function<void()> clean_up);
+// Holds a stop by SIGINT, SIGTERM or SIGHUP off while it lives, for a step that must not be cut short (a save that
+// puts new files in place): a stop that comes meanwhile stops the children at once, but runs the clean-ups and ends
+// the program only once every hold has ended. Made while a stop is already underway, it does not return: the
+// program ends by that stop. Holds may nest and come from several threads.
+class StopHold {
+public:
+    StopHold();
+    ~StopHold();
+    StopHold(const StopHold&) = delete;
+    StopHold& operator=(const StopHold&) = delete;
+};
 // In a child made by fork() that does not exec: the parent-death signal SIGKILL, and an end at
 // once (_exit 127) when the parent (the process pid parent) has already gone. Only calls that are
 // safe between fork and exec; the child ends when the thread that forked it ends, so fork from a

@@ -22,6 +22,8 @@
 #include "forms/KZforms_roi.h"
 #include "fake_helpers.h"
 #include "forms/KZforms_set.h"
+#include "futil/KZfutil.h"
+#include "modules/0func/kzcommon/futil/kill_harness.h"
 #include "modules/dicom_writer.h"
 #include "program_run.h"
 #include "test_util.h"
@@ -623,6 +625,18 @@ TEST(OwnSeries, ASeriesIsTakenWholeOrNotAtAll) {
 // The work folder in TMPDIR goes with a stop by SIGTERM or SIGHUP (the interface stopped first); one that a run
 // killed outright left is removed by the next run, which says so, while a running one's stays.
 TEST(OwnSeries, WorkFolderGoesWithAStopAndAKilledRunsByTheNextRun) {
+    // a program started with SIGHUP ignored (under nohup) keeps it ignored: the runs stopped here start with its own
+    // action, which exec gives back to a signal this test program catches meanwhile, whatever it was started with
+    struct HangupCaught {
+        struct sigaction before {};
+        HangupCaught() {
+            struct sigaction sa {};
+            sa.sa_handler = +[](int) {};
+            sigemptyset(&sa.sa_mask);
+            sigaction(SIGHUP, &sa, &before);
+        }
+        ~HangupCaught() { sigaction(SIGHUP, &before, nullptr); }
+    } const hangup;
     kz_test::TempDir dir;
     const std::string series = dir.file("series"), tmp = dir.file("tmp"), bin = dir.file("bin");
     write_series(series);
@@ -670,6 +684,84 @@ TEST(OwnSeries, WorkFolderGoesWithAStopAndAKilledRunsByTheNextRun) {
     EXPECT_TRUE(has(next.out, "removed the work folder " + tmp + "/" + left + " (")) << next.out;
     EXPECT_TRUE(has(next.out, " files) that a run which was killed left\n")) << next.out;
     EXPECT_EQ(work_folders(), std::vector<std::string>{running});
+}
+
+// A project's name and place: a name that ends in a folder names no project, a file of a project of that name (its
+// system file or any other) is never taken over, and a TMPDIR the work folder cannot be made in is named with the
+// reason; each refused before anything is written, in the current folder or beside the project.
+TEST(OwnSeries, RefusesANamelessProjectAnotherProjectsFilesAndAnUnusableTmpdir) {
+    kz_test::TempDir dir;
+    const std::string series = dir.file("series"), cwd = dir.file("cwd"), file = dir.file("a file");
+    write_series(series);
+    fs::create_directories(cwd);
+    kz_test::write_text(file, "not a folder");
+    const struct {
+        std::string project, env, there;  // the PROJECT given, TMPDIR, a file of the project made beforehand
+        std::string said;
+    } cases[] = {
+        {"", "", "", "dicom_project: \"\" names no project: PROJECT ends in the project's name"},
+        {".", "", "", "dicom_project: \".\" names no project"},
+        {"sub/", "", "", "dicom_project: \"sub/\" names no project"},
+        {"p", "", ".ctm", " exists already: name a new project, or remove that one first"},
+        {"p.sys", "", ".pai", " exists already: name a new project, or remove that one first"},
+        {"p", "", ".journal", " exists already: name a new project, or remove that one first"},
+        {"p", "TMPDIR='" + dir.file("none") + "'", "",
+         "dicom_project: no work folder can be made in TMPDIR " + dir.file("none") + ": No such file or directory\n"},
+        {"p", "TMPDIR='" + file + "'", "", "dicom_project: no work folder can be made in TMPDIR " + file +
+                                                ": Not a directory\n"},
+        {"p", "TMPDIR=tmp", "", "dicom_project: no work folder can be made in TMPDIR tmp: not an absolute path\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project + " " + c.env + " " + c.there);
+        const std::string base = cwd + "/p";
+        if (!c.there.empty()) kz_test::write_text(base + c.there, "another project's");
+        const Ran r = run("dicom_project", {series, c.project}, cwd, c.env);
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, c.there.empty() ? c.said : base + c.there + c.said)) << r.out;
+        if (!c.there.empty()) {
+            EXPECT_EQ(kz_test::read_text(base + c.there), "another project's");
+            fs::remove(base + c.there);
+        }
+        EXPECT_TRUE(fs::is_empty(cwd)) << fs::directory_iterator(cwd)->path();
+    }
+}
+
+// A new project's save killed outright after its journal was written, before its system file was put in place (a
+// save as a new project, or dicom_project killed then): studio opens the project, its controller finishing the save.
+TEST(OwnSeries, ANewProjectsSaveKilledAfterItsJournalOpensInStudio) {
+    kz_test::TempDir dir;
+    const std::string series = dir.file("series"), made = dir.file("made"), copy = dir.file("copy");
+    write_series(series);
+    ASSERT_EQ(run("dicom_project", {series, made}).code, 0);
+    KfileFlags kinds{}, none{};
+    kinds.fs_sys = kinds.fs_set = kinds.fs_pai = kinds.fs_ctm = 1;
+    const auto save = [&] {
+        return kz::project_replace_journaled(&kinds, made.c_str(), &none, copy.c_str(), nullptr) == 1;
+    };
+    long at = 0;  // the first point of the save at which a kill leaves its journal
+    for (long k = 1; k < 1000 && at == 0; ++k) {
+        ASSERT_TRUE(kz_kill::run_child(save, k).killed) << "the save ended before its journal";
+        if (fs::exists(copy + ".journal")) at = k;
+    }
+    ASSERT_GT(at, 0);
+    ASSERT_FALSE(fs::exists(copy + ".sys"));
+    const Ran opened = run("studio", {copy + ".sys", "-print=menuStatus.mode"});
+    EXPECT_EQ(opened.code, 0) << opened.out;
+    EXPECT_TRUE(has(opened.out, "An interrupted save was completed: " + copy + ".sys")) << opened.out;
+    EXPECT_FALSE(fs::exists(copy + ".journal"));
+    EXPECT_EQ(ct_dims(copy), (std::vector<int>{kCols, kRows, kSlices}));
+}
+
+// studio given a TMPDIR it cannot make its work folder in names the folder and the reason.
+TEST(OwnSeries, StudioNamesTheTmpdirItCannotMakeItsWorkFolderIn) {
+    kz_test::TempDir dir;
+    const std::string series = dir.file("series"), project = dir.file("p"), none = dir.file("none");
+    write_series(series);
+    ASSERT_EQ(run("dicom_project", {series, project}).code, 0);
+    const Ran r = run("studio", {project + ".sys"}, "", "TMPDIR='" + none + "'");
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "studio: cannot make a work folder: " + none + "/studio-: No such file or directory\n"))
+        << r.out;
 }
 
 // Options are never taken for paths: --help answers with the usage and writes nothing, an unknown option is refused.

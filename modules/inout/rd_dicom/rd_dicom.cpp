@@ -3,6 +3,7 @@
 #include "rd_dicom.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -457,18 +458,26 @@ int KZfunc_read_dicom_write(OMobj_id info, const char* list_path) {
             paths.emplace_back(path);
         }
     }
+    // the list's path and the system's reason (no space, permission denied)
+    auto not_written = [list_path](int error) {
+        report(KZlang_text("the list file ", "リストファイル ") + std::string(list_path) +
+               KZlang_text(" cannot be written: ", " を書き込めません: ") + kz::file_error_text(error));
+        return -1;
+    };
     kz::AtomicFile file;
-    if (!list_path || !*list_path || !file.open(list_path)) {
+    if (!list_path || !*list_path) {
         report("file open error.");
         return -1;
     }
+    kz::clear_write_refusal();
+    if (!file.open(list_path)) return not_written(errno);
     std::string text = KZ_DICOM_LIST_MAGIC "\n";
     text += "FILE-NUM " + std::to_string(paths.size()) + "\n";
     for (const std::string& p : paths) text += p + "\n";
     if (std::fwrite(text.data(), 1, text.size(), file.handle()) != text.size() || !file.commit()) {
+        const int error = kz::write_refusal().error ? kz::write_refusal().error : errno;
         file.abandon();
-        report("file write error.");
-        return -1;
+        return not_written(error);
     }
     return 1;
 }

@@ -117,14 +117,18 @@ int KZfunc_read_image_clear(OMobj_id out) {
 int KZfunc_read_image_setfield(int width, int height, unsigned char** data, OMobj_id out) {
     *data = nullptr;
     const int dims[2] = {width, height};
+    // the component is made a byte vector of 4 before the nodes are counted, so that its values are sized once, as
+    // the bytes they are (sized first, they would be made floats, then four times as many, then bytes: copies of
+    // the whole image each)
+    if (FLDset_node_data_ncomp(out, 1) != 1) return report("Error setting node ncomps"), -1;
+    if (FLDset_node_data_id(out, 0, kRgbId) != 1) return report("Error setting comp id"), -1;
+    if (FLDset_node_data_veclen(out, 0, 4) != 1) return report("Error setting comp veclen"), -1;
+    if (FLDset_node_data_type(out, 0, DTYPE_BYTE) != 1) return report("Error setting comp type"), -1;
     if (FLDset_nspace(out, 2) != 1) return report("Error setting rspace"), -1;
     if (FLDset_nnodes(out, static_cast<xp_long>(width) * height) != 1) return report("Error setting nnodes"), -1;
     if (FLDset_dims(out, dims) != 1) return report("Error setting dims"), -1;
     if (!set_points(out, 0.0f, 0.0f, static_cast<float>(width - 1), static_cast<float>(height - 1)))
         return report("Error getting points"), -1;
-    if (FLDset_node_data_ncomp(out, 1) != 1) return report("Error setting node ncomps"), -1;
-    if (FLDset_node_data_id(out, 0, kRgbId) != 1) return report("Error setting comp id"), -1;
-    if (FLDset_node_data_veclen(out, 0, 4) != 1) return report("Error setting comp veclen"), -1;
     int type = DTYPE_BYTE;
     char* p = nullptr;
     xp_long size = 0;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -60,9 +61,29 @@ std::string self_path() {
     _exit(0);
 }
 
+// With KZ_PROCESS_HOLD=<folder> this test program plays one that holds stops off around a step: it stops itself
+// by SIGTERM inside the hold, waits until the stop has begun (no child starts any more), then does the step
+// (<folder>/step). Its clean-up writes whether the step was done before it ran.
+[[noreturn]] void play_held_step(const std::string& dir) {
+    kz::pf::at_stop([dir] { std::ofstream(dir + "/cleaned") << (std::filesystem::exists(dir + "/step") ? "after" : "before"); });
+    {
+        const kz::pf::StopHold hold;
+        raise(SIGTERM);
+        for (;;) {
+            Process p;
+            if (!p.start({"/bin/true"}, "", false)) break;
+            p.stop(kz::pf::system_clock(), 0);
+            usleep(1000);
+        }
+        std::ofstream(dir + "/step") << "done\n";
+    }
+    for (;;) pause();
+}
+
 const struct ChainLink {
     ChainLink() {
         if (const char* spec = std::getenv("KZ_PROCESS_CHAIN")) play_chain_link(spec);
+        if (const char* dir = std::getenv("KZ_PROCESS_HOLD")) play_held_step(dir);
     }
 } g_chain_link;
 
@@ -404,4 +425,21 @@ TEST(ShScript, QuotesEveryValueAndRefusesControlCharacters) {
     EXPECT_TRUE(p.succeeded());
     EXPECT_FALSE(std::filesystem::exists(dir.file("hacked")));
     EXPECT_EQ(kz_test::read_text(prog + ".args"), "cwd=" + dir.path() + "\nit's\n$(touch hacked)\na b\n--\n");
+}
+
+// A stop that comes while a step is held against stops waits for the step's end: the step is done, then the
+// clean-ups run and the program ends by the signal.
+TEST(Process, AStopWaitsForAHeldStep) {
+    kz_test::TempDir dir;
+    setenv("KZ_PROCESS_HOLD", dir.path().c_str(), 1);
+    Process held;
+    held.quiet_stderr(true);  // its line on the stop
+    const bool started = held.start({self_path()}, dir.path(), false);
+    unsetenv("KZ_PROCESS_HOLD");
+    ASSERT_TRUE(started);
+    SystemClock clock;
+    ASSERT_TRUE(held.wait(clock, 60000, 10));
+    EXPECT_TRUE(held.signaled());
+    EXPECT_EQ(kz_test::read_text(dir.file("step")), "done\n");
+    EXPECT_EQ(kz_test::read_text(dir.file("cleaned")), "after");
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <vector>
 
 namespace kz {
@@ -416,10 +417,11 @@ bool CtmSliceWriter::end(const PRJform_ctm& c) {
     try {
         size_t most = 0;
         for (int i = 0; i < 3; ++i) most = std::max(most, coded_most(mipdims[2 * i], mipdims[2 * i + 1]));
-        std::vector<unsigned char> buf(most);
+        // room for the worst a coding takes, uninitialised: only the pages a code fills are taken
+        const std::unique_ptr<unsigned char[]> buf(new unsigned char[most]);
         for (int i = 0; i < 3 && w.ok(); ++i) {
-            const int32_t len = code(mipdims[2 * i], mipdims[2 * i + 1], c.signed_, mips[i], buf.data());
-            w.bytes(buf.data(), static_cast<size_t>(len));
+            const int32_t len = code(mipdims[2 * i], mipdims[2 * i + 1], c.signed_, mips[i], buf.get());
+            w.bytes(buf.get(), static_cast<size_t>(len));
             mipsizes[i] = len;
             mipoffsets[i] = low32(pos_);
             pos_ += len;
@@ -448,14 +450,15 @@ int KZforms_write_ctm(const char* path, PRJform_ctm* c) {
     if (!af.open(path)) return 0;
     kz::CtmSliceWriter out;
     if (!out.begin(af.handle(), *c)) return -1;
-    std::vector<unsigned char> buf;
+    // room for the worst a slice's coding takes, uninitialised: only the pages a code fills are taken
+    std::unique_ptr<unsigned char[]> buf;
     try {
-        buf.resize(kz::CtmSliceWriter::coded_most(c->dims[0], c->dims[1]));
+        buf.reset(new unsigned char[kz::CtmSliceWriter::coded_most(c->dims[0], c->dims[1])]);
     } catch (const std::bad_alloc&) {
         return -1;
     }
     for (int64_t k = 0; k < nz; ++k)
-        if (!out.put(buf.data(), kz::CtmSliceWriter::code(c->dims[0], c->dims[1], c->signed_, c->volume + k * px, buf.data())))
+        if (!out.put(buf.get(), kz::CtmSliceWriter::code(c->dims[0], c->dims[1], c->signed_, c->volume + k * px, buf.get())))
             return -1;
     if (!out.end(*c) || !af.commit()) return -1;
     return 1;

@@ -167,6 +167,11 @@ std::string file_error_text(int error);
 bool write_error(int error);
 // "<file>: <reason>" of a failure, in the user's language.
 std::string file_failure_text(const FileFailure& f);
+// Removes a folder of this process's own, with what it holds, while another of its threads may still write into it
+// (a stop's clean-up runs beside the program's work): it is first renamed aside ("<dir>.gone", a name the sweep of
+// its maker's folders still takes), so that what is written there meanwhile finds no folder and nothing is left.
+// false when something of it is left.
+bool remove_own_folder(const std::string& dir);
 // Whether the disk of a folder is full, by the system's codes only: no block left, or a megabyte cannot be
 // reserved in a file made there (ENOSPC or EDQUOT; the file is removed again). A write that did not fit may have
 // left less room than it needed, but not a megabyte.

@@ -566,6 +566,7 @@ std::string file_error_text(int error) {
         {EIO, "Input/output error", "入出力エラーです"},
         {ENAMETOOLONG, "File name too long", "ファイル名が長すぎます"},
         {EISDIR, "Is a directory", "フォルダです"},
+        {ENOTDIR, "Not a directory", "フォルダではありません"},
         {EMFILE, "Too many open files", "開いているファイルが多すぎます"},
         {EFBIG, "File too large", "ファイルが大きすぎます"},
     };
@@ -584,6 +585,15 @@ bool write_error(int error) {
 }
 
 std::string file_failure_text(const FileFailure& f) { return f.file + ": " + file_error_text(f.error); }
+
+bool remove_own_folder(const std::string& dir) {
+    if (dir.empty()) return true;
+    const std::string aside = dir + ".gone";
+    const std::string& gone = std::rename(dir.c_str(), aside.c_str()) == 0 ? aside : dir;
+    std::error_code ec;
+    std::filesystem::remove_all(gone, ec);
+    return !ec && !lexists(gone);
+}
 
 bool disk_full(const std::string& dir) {
     struct statvfs v {};

@@ -302,8 +302,9 @@ Outcome ask(Child& c, const std::string& req, uint64_t max_bytes, kzdicom::Decod
     out->high_bit = head[5];
     out->pixel_representation = head[6];
     out->samples_per_pixel = head[7];
-    out->samples.resize(static_cast<size_t>(nbytes));
-    if (int r = recv_all(c->channel(), out->samples.data(), out->samples.size(), deadline)) return broken(r);
+    out->samples.resize(static_cast<size_t>((nbytes + 1) / 2));
+    out->bytes = nbytes;
+    if (int r = recv_all(c->channel(), out->samples.data(), static_cast<size_t>(nbytes), deadline)) return broken(r);
     *result = 1;
     return Outcome::Answered;
 }

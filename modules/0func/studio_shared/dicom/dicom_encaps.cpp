@@ -313,7 +313,7 @@ int store_decoded(Decoded& d, KdicomImage* im, const char* decoder) {
                               std::to_string(im->nframes));
     const int32_t nbytes = d.bits_allocated <= 8 ? 1 : 2;
     const uint64_t frame = static_cast<uint64_t>(n) * static_cast<uint64_t>(d.samples_per_pixel) * nbytes;
-    if (d.samples_per_pixel < 1 || d.samples.size() < frame * static_cast<uint64_t>(d.frames))
+    if (d.samples_per_pixel < 1 || d.bytes < frame * static_cast<uint64_t>(d.frames))
         return refuse(im, "GDCM delivers fewer samples than the image holds");
     // the samples as the decoder delivers them: its bit depth and sign, the file's rescale
     KdicomImage rule = *im;
@@ -324,11 +324,19 @@ int store_decoded(Decoded& d, KdicomImage* im, const char* decoder) {
     rule.bits_stored = d.bits_stored;
     rule.high_bit = d.high_bit;
     rule.pixel_representation = d.pixel_representation;
-    im->pixels.assign(static_cast<size_t>(n * im->nframes), 0);
+    // one 16-bit grey sample a pixel: each value takes its sample's place, and the samples become the pixels
+    const bool in_place = nbytes == 2 && d.samples_per_pixel == 1;
+    if (!in_place) im->pixels.assign(static_cast<size_t>(n * im->nframes), 0);
+    int16_t* const values = in_place ? d.samples.data() : im->pixels.data();
     for (int32_t k = 0; k < im->nframes; ++k)
-        if (store_frame(&rule, k, d.samples.data() + frame * static_cast<uint64_t>(k), d.samples_per_pixel, nbytes,
-                        d.photometric, n, im->pixels.data() + n * k, &im->clamped, &why) != 1)
+        if (store_frame(&rule, k, d.sample_bytes() + frame * static_cast<uint64_t>(k), d.samples_per_pixel, nbytes,
+                        d.photometric, n, values + n * k, &im->clamped, &why) != 1)
             return refuse(im, why);
+    if (in_place) {
+        d.samples.resize(static_cast<size_t>(n * im->nframes));
+        im->pixels = std::move(d.samples);
+        d.bytes = 0;
+    }
     set_decoder(im, decoder);
     std::snprintf(im->codec_notes, sizeof im->codec_notes, "%s", d.notes.c_str());
     return 1;

@@ -97,7 +97,11 @@ struct Decoded {
     int32_t columns = 0, rows = 0, frames = 0, bits_allocated = 0, bits_stored = 0, high_bit = 0;
     int32_t pixel_representation = 0, samples_per_pixel = 0;
     std::string photometric;
-    std::vector<uint8_t> samples;
+    // the decoded samples' bytes as the program sent them (bytes of them), in 16-bit words: 16-bit grey samples
+    // become the image's values where they lie, without a second copy of the frames
+    std::vector<int16_t> samples;
+    uint64_t bytes = 0;
+    const uint8_t* sample_bytes() const { return reinterpret_cast<const uint8_t*>(samples.data()); }
     std::string notes;  // what the program's codec printed while it decoded them ("" when nothing)
 };
 // Decodes the file's pixel data in the decoding program, the decoded frames bounded by max_bytes. 1, or -1 with

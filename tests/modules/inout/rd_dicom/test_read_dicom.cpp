@@ -308,13 +308,18 @@ TEST_F(ReadDicom, ListFileThatCannotBeWritten) {
     name_file(a[0]);
     set("rd.info.range_on", 1);
     set("rd.info.range2", 2);
-    for (const std::string& target : {dir.file("missing/scanlink.lst"), std::string()}) {
+    // a list that cannot be written is named with the system's reason
+    const std::string missing = dir.file("missing/scanlink.lst");
+    const std::pair<std::string, std::string> cases[] = {
+        {missing, "the list file " + missing + " cannot be written: No such file or directory"},
+        {"", "file open error."}};
+    for (const auto& [target, said] : cases) {
         set("rd.dicom_list", target);
         set("rd.accept", 1);
         auto ran = run();
         ASSERT_EQ(ran.size(), 1u);
         EXPECT_EQ(ran[0].result, 0);
-        EXPECT_EQ(reports(), (std::vector<std::string>{" read_dicom : Error!! file open error.",
+        EXPECT_EQ(reports(), (std::vector<std::string>{" read_dicom : Error!! " + said,
                                                        " read_dicom : Error!! KZfunc_read_dicom_write"}));
         clear_records();
         // nothing accepted: no name handed on, the panel as it was

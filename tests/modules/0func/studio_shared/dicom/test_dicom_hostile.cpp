@@ -761,6 +761,43 @@ TEST(DicomHostile, AStoppedOrKilledReaderLeavesNoTemporaryFolder) {
     for (const std::string& k : kept) EXPECT_TRUE(std::filesystem::is_directory(k)) << k;
 }
 
+// A compressed file is read in a reader process of its own (a process sweeps once): where TMPDIR takes no folder the
+// decoding programs get theirs in /tmp, and before its first decoding program the reader removes the folders that
+// readers killed outright left in TMPDIR (named for their processes, which have ended), what they hold with them.
+TEST(DicomHostile, ReaderFallsBackToTmpAndSweepsWhatKilledReadersLeft) {
+#ifdef KZ_DICOM_DECODER_DIR
+    KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
+#endif
+    ASSERT_FALSE(KZdicom_decoder_program().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM)";
+    kz_test::TempDir dir;
+    const std::string data = std::string(KZ_TEST_DATA_DIR) + "/dicom-flat";
+    // the file read whole in a child whose TMPDIR is tmpdir: its exit code 0
+    auto read_in_child = [&](const std::string& tmpdir) {
+        const pid_t reader = fork();
+        if (reader == 0) {
+            setenv("TMPDIR", tmpdir.c_str(), 1);
+            KdicomImage im;
+            const bool ok = KZdicom_read_fileinfo(data.c_str(), "flat-1024-j2k-916b.dcm", &im, 1) == 1 &&
+                            im.pixels.size() == size_t{1024} * 1024;
+            _exit(ok ? 0 : 1);
+        }
+        int status = -1;
+        if (reader < 0 || waitpid(reader, &status, 0) != reader) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(read_in_child(dir.file("no such folder")), 0) << "no decoding program's folder in /tmp";
+
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string tmp = dir.file("tmp"), left = tmp + "/dicom_decode." + std::to_string(ended) + ".a1b2c3";
+    std::filesystem::create_directories(left + "/gdcm");
+    kz_test::write_text(left + "/gdcm/codec.tmp", "left");
+    EXPECT_EQ(read_in_child(tmp), 0);
+    EXPECT_FALSE(std::filesystem::exists(left));
+}
+
 // The decoding program dies with the reader's process: a reader killed while its decoding program waits for the
 // next file leaves no decoding program running.
 TEST(DicomHostile, DecodingProgramEndsWithItsReader) {

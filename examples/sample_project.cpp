@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cmdline/installation_env.h"
+#include "driver_help.h"
 #include "futil/KZbinio.h"
 #include "calc/KZcalc_mat.h"
 #include "calcprop/KZcalcprop.h"
@@ -749,8 +750,6 @@ int analyse(const std::string& base, const std::string& out, const std::string& 
 
 namespace {
 
-const char* const kOwnOptions[] = {"--scanner", "--surface", "--replace", nullptr};
-
 const kz::pf::ProgramHelp kHelp = {
     "sample_project",
     {"sample_project [--replace] OUT [PROGRAM_FOLDER [SCANNED_CT]] | --scanner FOLDER | --surface PROJECT WORK_FOLDER "
@@ -788,59 +787,52 @@ OUT/femur_bar がすでにあれば、--replace を指定しない限りその�
 
 終了コード: 0 完了、1 手順が失敗（標準エラーに表示）またはプロジェクトがすでにあり --replace がない、
 2 不明なオプション、OUT がない、または引数が多すぎる。
-)"},
-    kOwnOptions};
+)"}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    // "--replace" before OUT: the one thing that lets the sample road overwrite a project that exists
-    const bool replace = argc > 1 && std::string(argv[1]) == "--replace";
-    if (replace) {
-        argv[1] = argv[0];
-        ++argv;
-        --argc;
-    }
-    const bool own = argc > 1 && (std::string(argv[1]) == "--scanner" || std::string(argv[1]) == "--surface");
-    // given nothing it writes nothing: the sample's folder is always named
-    if ((own && std::string(argv[1]) == "--scanner" && argc != 3) ||
-        (own && std::string(argv[1]) == "--surface" && argc != 4 && argc != 5) || (own && replace) ||
-        (!own && (argc < 2 || argc > 4)) || (argc > 1 && std::string(argv[1]) == "--replace")) {
-        kz::pf::print_usage(kHelp, std::cerr);
-        return kz::pf::kExitUsage;
-    }
-    const std::string out = argv[1];
-    if (argc == 3 && std::string(argv[1]) == "--scanner") {
+    // given nothing it writes nothing: the sample's folder is always named; "--replace" is the one thing that lets
+    // the sample road replace a project that exists
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp,
+                                             {{nullptr, 1, 3, {"--replace"}}, {"--scanner", 1, 1}, {"--surface", 2, 3}},
+                                             line);
+        rc >= 0)
+        return rc;
+    const bool replace = line.has("--replace");
+    const std::string mode = line.mode ? line.mode : "";
+    const std::string out = line[0];
+    if (mode == "--scanner") {
         // the bone as the scanner sees it: the CT volume alone, the source of the main job's DICOM series
         std::error_code made;
-        std::filesystem::create_directories(argv[2], made);
-        if (made || !write_ct_roi(std::string(argv[2]) + "/femur_bar", "")) return fail("the scanner's CT volume");
+        std::filesystem::create_directories(out, made);
+        if (made || !write_ct_roi(out + "/femur_bar", "")) return fail("the scanner's CT volume");
         std::printf("the bone's CT volume as the scanner sees it: %s/femur_bar.ctm, %d x %d x %d voxels of %g mm\n",
-                    argv[2], kCtNx, kCtNy, kCtNz, kCtPixel);
+                    out.c_str(), kCtNx, kCtNy, kCtNz, kCtPixel);
         return 0;
     }
-    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--surface") {
+    if (mode == "--surface") {
         // a project of the user's with a ROI (roi_threshold --project made it): its ROI surfaces meshed and the
         // mesher's input written into the work folder, at the size given (mm)
-        const std::string project = kz::project_base(argv[2]);
+        const std::string project = kz::project_base(line[0]);
         if (!std::filesystem::exists(project + ".roi")) {
             std::fprintf(stderr, "sample_project: the project %s%s has no ROI (%s.roi) whose surfaces it could mesh: "
                          "roi_threshold --project %s examples/roi_threshold.v makes it\n",
                          project.c_str(), SYSTEM_NM, project.c_str(), project.c_str());
             return 1;
         }
-        const double size = argc == 5 ? std::atof(argv[4]) : kSurfaceSize;
+        const double size = line.size() > 2 ? std::atof(line[2].c_str()) : kSurfaceSize;
         if (!(size > 0)) return fail("the surface mesh size (mm) must be above 0");
         // the work folder is emptied before the mesher's input goes into it
-        if (const std::string why = sample_road::work_folder_refusal(project, argv[3], "ftet.bat"); !why.empty()) {
+        if (const std::string why = sample_road::work_folder_refusal(project, line[1], "ftet.bat"); !why.empty()) {
             std::fprintf(stderr, "sample_project: %s\n", why.c_str());
             return 1;
         }
         return mesh_and_mesher_input(std::filesystem::absolute(project).string(),
-                                     std::filesystem::absolute(argv[3]).string(), size);
+                                     std::filesystem::absolute(line[1]).string(), size);
     }
     {
         // a project there already (the main job's solved sample, say) is replaced only when told so
@@ -854,9 +846,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const std::string bindir = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
+    const std::string bindir = line.size() > 1 ? std::filesystem::absolute(line[1]).string() : "";
     // the project's CT volume from the DICOM interface instead of drawn here
-    const std::string scanned = argc > 3 ? argv[3] : "";
+    const std::string scanned = line.size() > 2 ? line[2] : "";
     std::error_code ec;
     std::filesystem::create_directories(out + "/solver_run", ec);
     if (ec) {

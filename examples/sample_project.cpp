@@ -18,6 +18,9 @@
 #include "cmdline/installation_env.h"
 #include "driver_help.h"
 #include "futil/KZbinio.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
+#include "process/process.h"
 #include "calc/KZcalc_mat.h"
 #include "calcprop/KZcalcprop.h"
 #include "forms/KZforms.h"
@@ -46,6 +49,38 @@ namespace {
 using sample_road::fail;
 using sample_road::prop_from_ct;
 using sample_road::write_deck;
+
+// The folder a new sample is built in, inside OUT, and OUT: the lines the road prints name the files where they
+// will be once the sample is put in place.
+struct Staged {
+    std::string stage, out;
+};
+Staged g_staged;
+constexpr const char* kStagePrefix = ".sample_project-";
+
+std::string shown(const std::string& path) {
+    if (g_staged.stage.empty() || path.rfind(g_staged.stage, 0) != 0) return path;
+    return g_staged.out + path.substr(g_staged.stage.size());
+}
+
+// The first of two files written in turn that is not there: the one whose writing failed.
+std::string first_missing(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::exists(a, ec) ? b : a;
+}
+
+// A file of the road that could not be written: the file and the system's reason (a full disk said as such when
+// the writer leaves no reason of its own). 1.
+int write_failed(const std::string& file) {
+    const int error = errno;
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    const int reason = kz::write_error(error) ? error : kz::disk_full(folder) ? ENOSPC : 0;
+    std::fprintf(stderr, KZlang_text("sample_project: cannot write %s: %s\n", "sample_project: %s を書けません: %s\n"),
+                 shown(file).c_str(),
+                 reason ? kz::file_error_text(reason).c_str()
+                        : KZlang_text("the writer gave no reason", "書き込み側が理由を示しませんでした"));
+    return 1;
+}
 
 // A bar of bone, 4 x 4 x 7 cells of 2 mm (8 x 8 x 14 mm: inside the CT volume, whose slices span z 0 to 14.5 mm),
 // each cell split into six tetrahedra; a shell layer of bone on the face x = 0. CT values fall from cortical bone at
@@ -587,8 +622,8 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work, doub
     PRJform_sys sys{};
     if (KZfiles_write_mesh((base + ".mesh").c_str(), at("mb"), at("axes")) != 1 ||
         KZforms_refresh_system(base.c_str(), &sys) != 1)
-        return fail("the project's surface-mesh file");
-    std::printf("surface mesh: %s.mesh\n", base.c_str());
+        return write_failed(base + ".mesh");
+    std::printf("surface mesh: %s.mesh\n", shown(base).c_str());
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
     std::filesystem::create_directories(work, ec);
@@ -604,12 +639,12 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work, doub
     int stls = 0, job = 0;
     OMget_int_val(at("ws.end"), &stls);
     OMget_int_val(at("wm.end"), &job);
-    if (stls != 1 || job != 1) return fail("the mesher input");
+    if (stls != 1 || job != 1) return write_failed(work);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(work, ec)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     for (const std::string& n : names)
-        std::printf("mesher input: %s/%s, %lld bytes\n", work.c_str(), n.c_str(),
+        std::printf("mesher input: %s/%s, %lld bytes\n", shown(work).c_str(), n.c_str(),
                     static_cast<long long>(kz::file_size64(work + "/" + n)));
     return 0;
 }
@@ -736,15 +771,15 @@ int analyse(const std::string& base, const std::string& out, const std::string& 
     for (const char* ext : {".sys", ".set", ".geom", ".prop", ".forc", ".cond"})
         if (!fs::copy_file(base + ext, work + "/vx_tmp" + ext, ec)) return fail("the solver's working folder");
     if (!fs::copy_file(out + "/EXEC.INP", work + "/EXEC.INP", ec)) return fail("the deck in the solver's working folder");
-    if (sample_road::solve(work, bindir) != 0) return 1;
+    if (sample_road::solve(work, bindir, fs::absolute(shown(out + "/solve_work")).string()) != 0) return 1;
     for (const char* ext : {".Bdsp", ".Bstr"})
         if (!fs::copy_file(work + "/vx_tmp" + ext, base + ext, fs::copy_options::overwrite_existing, ec))
             return fail("the solver's result files");
     int32_t nd = 0, ns = 0;
     KZforms_search_bdsp((base + ".Bdsp").c_str(), &nd);
     KZforms_search_bstr((base + ".Bstr").c_str(), &ns);
-    std::printf("result files %s.Bdsp and %s.Bstr from the solver: %d and %d stored steps\n", base.c_str(),
-                base.c_str(), nd, ns);
+    std::printf("result files %s.Bdsp and %s.Bstr from the solver: %d and %d stored steps\n", shown(base).c_str(),
+                shown(base).c_str(), nd, ns);
     return 0;
 }
 
@@ -760,7 +795,9 @@ const kz::pf::ProgramHelp kHelp = {
 system, settings, FE model, material-property, load and time-condition files, its analysis input and solver
 deck, read back through studio's loaders; with PROGRAM_FOLDER (the folder of the solver programs) it is also
 analysed there, and SCANNED_CT is a CT volume file the DICOM interface built, taken instead of the one drawn here.
-A project OUT/femur_bar that exists already is left as it is unless --replace is given.
+A project OUT/femur_bar that exists already is left as it is unless --replace is given. The new sample is built
+whole in a folder of its own inside OUT and then put in place as a save puts a project: a step that fails (a full
+disk, said with the file and the system's reason) or a stop leaves the old project as it was.
   --replace            replaces the sample project OUT/femur_bar (its results among its files) when it exists
   --scanner FOLDER     writes only the bone's CT volume as a scanner sees it: FOLDER/femur_bar.ctm
   --surface PROJECT WORK_FOLDER [SIZE]
@@ -770,13 +807,15 @@ A project OUT/femur_bar that exists already is left as it is unless --replace is
   --version            print the version and the commit of the build
 
 Exit codes: 0 done, 1 a step failed (said on standard error) or the project exists and --replace was not given,
-2 an unknown option, no OUT or too many arguments.
+2 an unknown option or a count of arguments that no form takes.
 )",
      R"(合成した骨の棒からサンプルプロジェクト OUT/femur_bar（メインジョブでは build/sample）を作ります:
 システム・設定・FE モデル・材料特性・荷重・時間条件ファイル、解析入力とソルバーデックを書き、studio の
 ローダーで読み戻します。PROGRAM_FOLDER（ソルバープログラムのフォルダ）を指定するとそこで解析もし、
 SCANNED_CT は DICOM インターフェースが作った CT ボリュームファイルで、ここで描くものの代わりに使います。
-OUT/femur_bar がすでにあれば、--replace を指定しない限りそのままにします。
+OUT/femur_bar がすでにあれば、--replace を指定しない限りそのままにします。新しいサンプルは OUT の中の専用の
+フォルダで全部作ってから、保存と同じようにプロジェクトの場所に置きます: 手順の失敗（ディスクが一杯など。ファイルと
+システムの理由を表示）や中断では元のプロジェクトがそのまま残ります。
   --replace            OUT/femur_bar がすでにあれば（その結果も含めて）置き換える
   --scanner FOLDER     スキャナーが見る骨の CT ボリュームだけを FOLDER/femur_bar.ctm に書く
   --surface PROJECT WORK_FOLDER [SIZE]
@@ -786,10 +825,213 @@ OUT/femur_bar がすでにあれば、--replace を指定しない限りその�
   --version            バージョンとビルドのコミットを表示する
 
 終了コード: 0 完了、1 手順が失敗（標準エラーに表示）またはプロジェクトがすでにあり --replace がない、
-2 不明なオプション、OUT がない、または引数が多すぎる。
+2 不明なオプション、またはどの形にも合わない引数の数。
 )"}};
 
 }  // namespace
+
+namespace {
+
+// The kinds of project files there are at base.
+KfileFlags kinds_at(const std::string& base) {
+    KfileFlags f{};
+    int32_t* kinds[KZ_SYS_NKIND] = {&f.fs_sys,  &f.fs_set,  &f.fs_pai,  &f.fs_ctm,  &f.fs_roi,
+                                    &f.fs_mesh, &f.fs_geom, &f.fs_prop, &f.fs_forc, &f.fs_cond,
+                                    &f.fs_soln, &f.fs_solc, &f.fs_phan, &f.fs_log,  &f.fs_rst};
+    for (int k = 0; k < KZ_SYS_NKIND; ++k) *kinds[k] = KZfutil_exist_filtype(base.c_str(), KZforms_kind_ext[k]) == 1;
+    return f;
+}
+
+// What the road built in stage put in place in out: the project as one step through the save's journal (every
+// kind it has copied, every other kind of the old project removed; a stop at any point leaves the old project or,
+// once the next open or replace has finished the journal, the new one), then the deck and the work folders beside
+// it. 0, or 1 with the file that failed and the system's reason.
+int put_in_place(const std::string& stage, const std::string& out) {
+    namespace fs = std::filesystem;
+    const std::string from = stage + "/femur_bar", to = out + "/femur_bar";
+    const KfileFlags copy = kinds_at(from), old = kinds_at(to);
+    // the journal names the files by their whole paths: whoever finishes it may run in another folder
+    std::error_code ec;
+    const std::string whole_from = fs::absolute(from, ec).string(), whole_to = fs::absolute(to, ec).string();
+    kz::FileFailure why;
+    if (kz::project_replace_journaled(&copy, whole_from.c_str(), &old, whole_to.c_str(), &why) != 1) {
+        std::fprintf(stderr,
+                     KZlang_text("sample_project: the project %s could not be put in place, it is as it was: %s\n",
+                                 "sample_project: プロジェクト %s を置き換えられませんでした（元のまま残っています）: %s\n"),
+                     to.c_str(), kz::file_failure_text(why).c_str());
+        return 1;
+    }
+    for (const char* name : {"EXEC.INP", "solver_run", "mesh_work", "solve_work"}) {
+        const fs::path made = fs::path(stage) / name, there = fs::path(out) / name;
+        if (!fs::exists(made, ec)) continue;
+        if (fs::is_directory(made, ec)) fs::remove_all(there, ec);
+        fs::rename(made, there, ec);
+        if (ec) {
+            std::fprintf(stderr, KZlang_text("sample_project: cannot put %s in place: %s\n",
+                                             "sample_project: %s を置けません: %s\n"),
+                         there.c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// After a failed build, the solver's working folder (its log among its files) where the failure names it.
+void keep_solver_log(const std::string& stage, const std::string& out) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path made = fs::path(stage) / "solve_work", there = fs::path(out) / "solve_work";
+    if (!fs::is_directory(made, ec)) return;
+    fs::remove_all(there, ec);
+    fs::rename(made, there, ec);
+}
+
+}  // namespace
+
+// The sample project built in the folder out (OUT, or the folder it is staged in): its files, the analysis input and
+// deck, the mesher's input and (with bindir) the solver's run. 0 when done.
+int build_sample(const std::string& out, const std::string& bindir, const std::string& scanned) {
+    std::error_code ec;
+    std::filesystem::create_directories(out + "/solver_run", ec);
+    if (ec) {
+        std::fprintf(stderr, "sample_project: cannot create %s: %s\n", shown(out + "/solver_run").c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
+    const std::string base = out + "/femur_bar";
+    Model m;
+    m.build();
+    // the kind's material from the rule list: bone n (code n - 1) is bone group n
+    std::vector<int> kind2prop;
+    if (!assign_by_rules(m, kind2prop) || kind2prop.size() != 1) return fail("material codes by the rule list");
+    if (kind2prop[0] < 0 || kind2prop[0] > 9) return fail("the bone kind is no bone material");
+    std::printf("kind2prop by 2 rules (ROI around the bone -> bone 1, ROI around all -> not used): the model's one kind "
+                "gets material code %d, bone group %d\n",
+                kind2prop[0], kind2prop[0] + 1);
+    m.kind_group = kind2prop[0] + 1;
+    for (int32_t& p : m.soprop) p = 1 << m.kind_group;
+    for (int32_t& p : m.shprop) p = 1 << m.kind_group;
+
+    PRJform_sys sys {};
+    std::memcpy(sys.magic, "SYS130", 6);
+    if (KZforms_write_system((base + SYSTEM_NM).c_str(), &sys) != 1) return write_failed(base + SYSTEM_NM);
+    static PRJform_set set;
+    std::memset(&set, 0, sizeof(set));
+    set.meshertype = 3;
+    set.solver_type = 1;
+    set.solver2[2] = 1;  // second-generation solver with the minimum-density rule
+    set.limden = 1;
+    set.limden_mult = 0.02;
+    set.solvloop = 100;
+    set.solv_kind = 1;
+    set.solv_corenum = 4;
+    set.outputstep = 1;
+    set.coeff_dec = 0.5;
+    set.b_proptype = 1;
+    set.b_youngflg = kLawYoung;
+    set.b_poissonflg = kLawPoisson;
+    set.b_stressflg = kLawStress;
+    set.b_yieldflg = kLawYield;
+    set.b_relaxflg = kLawRelax;
+    set.b_densityflg = kLawDensity;
+    set.b_dens_a = kDensSlope;
+    set.b_dens_b = kDensIntercept;
+    // the tetrahedral mesher's global sizes (fTetWild: ideal edge length and tolerance relative to the model)
+    set.so_corenum = 4;
+    set.ftw_global_idealsize = 0.05;
+    set.ftw_global_tolerance = 0.001;
+    set.ftw_stop_energy = 10.0;
+    set.ftw_max_iter = 80;
+    if (KZforms_write_set((base + ".set").c_str(), &set) != 1) return write_failed(base + ".set");
+    if (!write_geom(base + GEOM_NM, m)) return write_failed(base + GEOM_NM);
+    double dmax = 0, emin = 0, emax = 0;
+    if (!write_prop(base + PROP_NM, m, &dmax, &emin, &emax)) return write_failed(base + PROP_NM);
+    if (!write_ct_roi(base, scanned)) return write_failed(first_missing(base + ".ctm", base + ".roi"));
+    if (!scanned.empty())
+        std::printf("the project's CT volume: the one the DICOM interface built from the bone's series (%s), its crop "
+                    "box set around the bone; the ROI where it reaches CT 300\n", scanned.c_str());
+    // the placement of imported parts comes from the surface-mesh file; the bar has none
+    PRJform_mesh mesh{};
+    std::memcpy(mesh.magic, "MES8.0\0\0", 8);
+    if (KZforms_write_mesh((base + ".mesh").c_str(), &mesh) != 1) return write_failed(base + ".mesh");
+    {
+        PRJform_prop first;
+        if (KZforms_read_prop((base + PROP_NM).c_str(), &first) != 1) return fail("material-property file read back");
+        const bool agree = values_follow_settings((base + PROP_NM).c_str(), m, first);
+        KZforms_free_prop(&first);
+        if (!agree) return fail("property values that their settings do not give");
+        std::printf("every solid's stored properties follow from the settings part of %s\n", PROP_NM);
+    }
+    std::printf("model: %d nodes, %d solids, %d shells; first properties from each solid's own CT value: density up to "
+                "%.4g mg/cm3, Young's modulus %.3g-%.4g kgf/mm2 (%s)\n"
+                "  (write_prop computes them anew from the CT volume's voxels next; the analysis uses those)\n",
+                m.nnodes(), m.nsolid(), m.nshell(), dmax * sample_road::kMgCm3PerKgMm3, emin, emax,
+                KZcalcprop_law_name(kLawYoung));
+
+    // the road in its order: properties from the CT volume, then the minimum-density rule and the analysis
+    // input from the files as they now stand, the deck, the surface meshes and the mesher input, the results,
+    // and the system file's flags last
+    if (prop_from_ct(base) != 0) return 1;
+    if (!write_loads(base, m)) return write_failed(first_missing(base + ".forc", base + ".cond"));
+    const std::string binp = out + "/solver_run/" KZ_EXBIN_NAME;
+    if (KZforms_rewrite_exbinproj(base.c_str(), binp.c_str()) != 1) return write_failed(binp);
+    PRJform_exbin x;
+    if (KZforms_read_exbin(binp.c_str(), &x) != 1) return fail("reading " KZ_EXBIN_NAME " back");
+    PRJform_set after;
+    if (KZforms_read_set((base + ".set").c_str(), &after) != 1) return fail("settings file read back");
+    std::printf("minimum-density rule: %d solids and %d shells raised to at least %.4g mg/cm3\n", after.limden_nso[0],
+                after.limden_nso[1], after.limden_val1[0] * sample_road::kMgCm3PerKgMm3);
+    std::printf("%s: %lld bytes written and read back: %d nodes, %d solids, %d shells, load entries %d, "
+                "constraint entries %d, end time %g over %d time points\n",
+                shown(binp).c_str(), static_cast<long long>(kz::file_size64(binp)), x.nnodes, x.nsolid, x.nshell, x.nload,
+                x.nconst, x.endtime, x.kukan);
+    PRJform_prop stored;
+    if (KZforms_read_prop((base + PROP_NM).c_str(), &stored) != 1) {
+        KZforms_free_exbin(&x);
+        return fail("material-property file read back");
+    }
+    float lo = x.sodat[5][0], lo_stored = stored.sodat[5][0];
+    for (int e = 0; e < x.nsolid; ++e) lo = std::min(lo, x.sodat[5][e]);
+    for (int e = 0; e < stored.nsolid; ++e) lo_stored = std::min(lo_stored, stored.sodat[5][e]);
+    std::printf("lowest solid density: %.4g mg/cm3 in %s, %.4g mg/cm3 in the project's %s file\n",
+                lo * sample_road::kMgCm3PerKgMm3, KZ_EXBIN_NAME, lo_stored * sample_road::kMgCm3PerKgMm3, PROP_NM);
+    KZforms_free_prop(&stored);
+    KZforms_free_exbin(&x);
+    if (write_deck(base, out, shown(out)) != 0) return 1;
+    if (report_loaded(base) != 0) return 1;
+    if (mesh_and_mesher_input(base, out + "/mesh_work") != 0) return 1;
+
+    if (!bindir.empty()) {
+        // the solver's part: studio's solver run on the sample's deck in a working folder, its results kept
+        if (analyse(base, out, bindir) != 0) return 1;
+    } else {
+        // the solver's part made up (a fixture for the tests): three stored load steps of displacements and
+        // stresses for the model
+        kz_fixture::Geom solved;
+        solved.a_nnodes = m.nnodes(), solved.a_nsolid = m.nsolid(), solved.a_nshell = m.nshell(), solved.nrubb = 0;
+        kz_fixture::Results results = kz_fixture::make_results(solved, kz_fixture::ResultOptions());
+        PRJform_prop final_prop;
+        if (KZforms_read_prop((base + PROP_NM).c_str(), &final_prop) != 1)
+            return fail("material-property file read back");
+        synthetic_results(m, final_prop, results);
+        KZforms_free_prop(&final_prop);
+        if (!kz_fixture::write_results(base, results))
+            return write_failed(first_missing(base + ".Bdsp", base + ".Bstr"));
+        std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15), SYNTHETIC: "
+                    "written in place of the solver, no analysis (the bar fixed at z = 0, pressed along z and bent "
+                    "towards -x, the load growing with the step, each solid stressed up to 60 %% of what it bears; "
+                    "principal stresses to %.2g kgf/mm2, displacements to %.3g mm)\n",
+                    shown(base).c_str(), shown(base).c_str(), results_peak_stress(results), results_peak_disp(results));
+    }
+    if (KZforms_refresh_system(base.c_str(), &sys) != 1) return write_failed(base + SYSTEM_NM);
+    int present = 0;
+    for (int k = 0; k < KZ_SYS_NKIND; ++k) present += sys.flags[k] ? 1 : 0;
+    std::printf("project %s: %d files flagged in %s (the model with its materials assigned%s)\n", shown(base).c_str(),
+                present, SYSTEM_NM, sys.flags[fs_geom_idx] == 2 && sys.flags[fs_soln_idx] && sys.flags[fs_solc_idx]
+                                         ? ", both result files"
+                                         : "; not every file of an analysed project");
+    return 0;
+}
 
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
@@ -850,141 +1092,29 @@ int main(int argc, char** argv) {
     // the project's CT volume from the DICOM interface instead of drawn here
     const std::string scanned = line.size() > 2 ? line[2] : "";
     std::error_code ec;
-    std::filesystem::create_directories(out + "/solver_run", ec);
+    std::filesystem::create_directories(out, ec);
     if (ec) {
-        std::fprintf(stderr, "cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "sample_project: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
         return 1;
     }
-    const std::string base = out + "/femur_bar";
-    Model m;
-    m.build();
-    // the kind's material from the rule list: bone n (code n - 1) is bone group n
-    std::vector<int> kind2prop;
-    if (!assign_by_rules(m, kind2prop) || kind2prop.size() != 1) return fail("material codes by the rule list");
-    if (kind2prop[0] < 0 || kind2prop[0] > 9) return fail("the bone kind is no bone material");
-    std::printf("kind2prop by 2 rules (ROI around the bone -> bone 1, ROI around all -> not used): the model's one kind "
-                "gets material code %d, bone group %d\n",
-                kind2prop[0], kind2prop[0] + 1);
-    m.kind_group = kind2prop[0] + 1;
-    for (int32_t& p : m.soprop) p = 1 << m.kind_group;
-    for (int32_t& p : m.shprop) p = 1 << m.kind_group;
-
-    PRJform_sys sys {};
-    std::memcpy(sys.magic, "SYS130", 6);
-    if (KZforms_write_system((base + SYSTEM_NM).c_str(), &sys) != 1) return fail("system file");
-    static PRJform_set set;
-    std::memset(&set, 0, sizeof(set));
-    set.meshertype = 3;
-    set.solver_type = 1;
-    set.solver2[2] = 1;  // second-generation solver with the minimum-density rule
-    set.limden = 1;
-    set.limden_mult = 0.02;
-    set.solvloop = 100;
-    set.solv_kind = 1;
-    set.solv_corenum = 4;
-    set.outputstep = 1;
-    set.coeff_dec = 0.5;
-    set.b_proptype = 1;
-    set.b_youngflg = kLawYoung;
-    set.b_poissonflg = kLawPoisson;
-    set.b_stressflg = kLawStress;
-    set.b_yieldflg = kLawYield;
-    set.b_relaxflg = kLawRelax;
-    set.b_densityflg = kLawDensity;
-    set.b_dens_a = kDensSlope;
-    set.b_dens_b = kDensIntercept;
-    // the tetrahedral mesher's global sizes (fTetWild: ideal edge length and tolerance relative to the model)
-    set.so_corenum = 4;
-    set.ftw_global_idealsize = 0.05;
-    set.ftw_global_tolerance = 0.001;
-    set.ftw_stop_energy = 10.0;
-    set.ftw_max_iter = 80;
-    if (KZforms_write_set((base + ".set").c_str(), &set) != 1) return fail("settings file");
-    if (!write_geom(base + GEOM_NM, m)) return fail("FE model file");
-    double dmax = 0, emin = 0, emax = 0;
-    if (!write_prop(base + PROP_NM, m, &dmax, &emin, &emax)) return fail("material-property file");
-    if (!write_ct_roi(base, scanned)) return fail("CT volume and ROI files");
-    if (!scanned.empty())
-        std::printf("the project's CT volume: the one the DICOM interface built from the bone's series (%s), its crop "
-                    "box set around the bone; the ROI where it reaches CT 300\n", scanned.c_str());
-    // the placement of imported parts comes from the surface-mesh file; the bar has none
-    PRJform_mesh mesh{};
-    std::memcpy(mesh.magic, "MES8.0\0\0", 8);
-    if (KZforms_write_mesh((base + ".mesh").c_str(), &mesh) != 1) return fail("surface-mesh file");
-    {
-        PRJform_prop first;
-        if (KZforms_read_prop((base + PROP_NM).c_str(), &first) != 1) return fail("material-property file read back");
-        const bool agree = values_follow_settings((base + PROP_NM).c_str(), m, first);
-        KZforms_free_prop(&first);
-        if (!agree) return fail("property values that their settings do not give");
-        std::printf("every solid's stored properties follow from the settings part of %s\n", PROP_NM);
+    // the new sample is built whole in a folder of its own inside OUT, then put in place of the old one as a save
+    // puts a project in place: a failure or a stop before leaves the old project as it was
+    kz::remove_dead_folders(out, kStagePrefix);
+    std::string stage;
+    if (!kz::make_owned_folder(out, kStagePrefix, stage)) {
+        std::fprintf(stderr, "sample_project: cannot make a folder in %s for the new sample: %s\n", out.c_str(),
+                     kz::file_error_text(errno).c_str());
+        return 1;
     }
-    std::printf("model: %d nodes, %d solids, %d shells; first properties from each solid's own CT value: density up to "
-                "%.4g mg/cm3, Young's modulus %.3g-%.4g kgf/mm2 (%s)\n"
-                "  (write_prop computes them anew from the CT volume's voxels next; the analysis uses those)\n",
-                m.nnodes(), m.nsolid(), m.nshell(), dmax * sample_road::kMgCm3PerKgMm3, emin, emax,
-                KZcalcprop_law_name(kLawYoung));
-
-    // the road in its order: properties from the CT volume, then the minimum-density rule and the analysis
-    // input from the files as they now stand, the deck, the surface meshes and the mesher input, the results,
-    // and the system file's flags last
-    if (prop_from_ct(base) != 0) return 1;
-    if (!write_loads(base, m)) return fail("load and time-condition files");
-    const std::string binp = out + "/solver_run/" KZ_EXBIN_NAME;
-    if (KZforms_rewrite_exbinproj(base.c_str(), binp.c_str()) != 1) return fail("writing " KZ_EXBIN_NAME);
-    PRJform_exbin x;
-    if (KZforms_read_exbin(binp.c_str(), &x) != 1) return fail("reading " KZ_EXBIN_NAME " back");
-    PRJform_set after;
-    if (KZforms_read_set((base + ".set").c_str(), &after) != 1) return fail("settings file read back");
-    std::printf("minimum-density rule: %d solids and %d shells raised to at least %.4g mg/cm3\n", after.limden_nso[0],
-                after.limden_nso[1], after.limden_val1[0] * sample_road::kMgCm3PerKgMm3);
-    std::printf("%s: %lld bytes written and read back: %d nodes, %d solids, %d shells, load entries %d, "
-                "constraint entries %d, end time %g over %d time points\n",
-                binp.c_str(), static_cast<long long>(kz::file_size64(binp)), x.nnodes, x.nsolid, x.nshell, x.nload,
-                x.nconst, x.endtime, x.kukan);
-    PRJform_prop stored;
-    if (KZforms_read_prop((base + PROP_NM).c_str(), &stored) != 1) {
-        KZforms_free_exbin(&x);
-        return fail("material-property file read back");
-    }
-    float lo = x.sodat[5][0], lo_stored = stored.sodat[5][0];
-    for (int e = 0; e < x.nsolid; ++e) lo = std::min(lo, x.sodat[5][e]);
-    for (int e = 0; e < stored.nsolid; ++e) lo_stored = std::min(lo_stored, stored.sodat[5][e]);
-    std::printf("lowest solid density: %.4g mg/cm3 in %s, %.4g mg/cm3 in the project's %s file\n",
-                lo * sample_road::kMgCm3PerKgMm3, KZ_EXBIN_NAME, lo_stored * sample_road::kMgCm3PerKgMm3, PROP_NM);
-    KZforms_free_prop(&stored);
-    KZforms_free_exbin(&x);
-    if (write_deck(base, out) != 0) return 1;
-    if (report_loaded(base) != 0) return 1;
-    if (mesh_and_mesher_input(base, out + "/mesh_work") != 0) return 1;
-
-    if (!bindir.empty()) {
-        // the solver's part: studio's solver run on the sample's deck in a working folder, its results kept
-        if (analyse(base, out, bindir) != 0) return 1;
-    } else {
-        // the solver's part made up (a fixture for the tests): three stored load steps of displacements and
-        // stresses for the model
-        kz_fixture::Geom solved;
-        solved.a_nnodes = m.nnodes(), solved.a_nsolid = m.nsolid(), solved.a_nshell = m.nshell(), solved.nrubb = 0;
-        kz_fixture::Results results = kz_fixture::make_results(solved, kz_fixture::ResultOptions());
-        PRJform_prop final_prop;
-        if (KZforms_read_prop((base + PROP_NM).c_str(), &final_prop) != 1)
-            return fail("material-property file read back");
-        synthetic_results(m, final_prop, results);
-        KZforms_free_prop(&final_prop);
-        if (!kz_fixture::write_results(base, results)) return fail("result files in place of the solver");
-        std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15), SYNTHETIC: "
-                    "written in place of the solver, no analysis (the bar fixed at z = 0, pressed along z and bent "
-                    "towards -x, the load growing with the step, each solid stressed up to 60 %% of what it bears; "
-                    "principal stresses to %.2g kgf/mm2, displacements to %.3g mm)\n",
-                    base.c_str(), base.c_str(), results_peak_stress(results), results_peak_disp(results));
-    }
-    if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
-    int present = 0;
-    for (int k = 0; k < KZ_SYS_NKIND; ++k) present += sys.flags[k] ? 1 : 0;
-    std::printf("project %s: %d files flagged in %s (the model with its materials assigned%s)\n", base.c_str(),
-                present, SYSTEM_NM, sys.flags[fs_geom_idx] == 2 && sys.flags[fs_soln_idx] && sys.flags[fs_solc_idx]
-                                         ? ", both result files"
-                                         : "; not every file of an analysed project");
-    return 0;
+    g_staged = {stage, out};
+    kz::pf::stop_children_on_signals();
+    kz::pf::at_stop([stage] {
+        std::error_code gone;
+        std::filesystem::remove_all(stage, gone);
+    });
+    int rc = build_sample(stage, bindir, scanned);
+    if (rc == 0) rc = put_in_place(stage, out);
+    else keep_solver_log(stage, out);
+    std::filesystem::remove_all(stage, ec);
+    return rc;
 }

@@ -172,8 +172,9 @@ inline bool write_loads(const std::string& forcpath, const std::string& condpath
 }
 
 // The solver deck of the project written by the module write_solin on the object manager, as the analysis menu
-// asks for it: the project's name, then "go_write". 0 when the deck was written.
-inline int write_deck(const std::string& base, const std::string& folder) {
+// asks for it: the project's name, then "go_write". 0 when the deck was written; its line names the deck in
+// shown_folder (folder when none is given: the folder the deck goes to when the project is built elsewhere first).
+inline int write_deck(const std::string& base, const std::string& folder, const std::string& shown_folder = "") {
     kz::kit::reset();
     if (kz::studio::load_program_types() != 1 || kz::kit::load_v_text("write_solin solin;") != 1)
         return fail("the module write_solin");
@@ -194,7 +195,8 @@ inline int write_deck(const std::string& base, const std::string& folder) {
     }
     if (f) std::fclose(f);
     cards += last != '\n';
-    std::printf("%s: %d cards of deck version %d written by write_solin\n", deck.c_str(), cards, version);
+    std::printf("%s/EXEC.INP: %d cards of deck version %d written by write_solin\n",
+                (shown_folder.empty() ? folder : shown_folder).c_str(), cards, version);
     return 0;
 }
 
@@ -291,8 +293,9 @@ inline std::string solver_run(const std::string& work, const std::string& bindir
 inline bool finished_well(const std::string& end) { return end == "Successfully finished" || end == "正常終了"; }
 
 // The solver run with its end printed, and each step whose first solution failed the solver's check and was solved
-// again (its result line in the solver's log); 0 when it finished well, else 1 with the solver's log named.
-inline int solve(const std::string& work, const std::string& bindir) {
+// again (its result line in the solver's log); 0 when it finished well, else 1 with the solver's log named (in
+// shown_work when given: the folder the work folder becomes).
+inline int solve(const std::string& work, const std::string& bindir, const std::string& shown_work = "") {
     const std::string end = solver_run(work, bindir);
     std::printf("external_solver: %s\n", end.empty() ? "did not end" : end.c_str());
     for (const char* name : {"/solver.log", "/vx_tmp.log"})
@@ -305,7 +308,7 @@ inline int solve(const std::string& work, const std::string& bindir) {
             break;
         }
     if (finished_well(end)) return 0;
-    std::fprintf(stderr, "the solver's log: %s/solver.log\n", work.c_str());
+    std::fprintf(stderr, "the solver's log: %s/solver.log\n", (shown_work.empty() ? work : shown_work).c_str());
     return fail("the solver run");
 }
 

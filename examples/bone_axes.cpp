@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> bits;
     std::vector<float> surface;
     if (!fill(bits, surface) || !put_volume(bits) || !put_surface(surface)) {
-        std::fprintf(stderr, "cannot build the femur\n");
+        std::fprintf(stderr, "bone_axes: cannot build the femur\n");
         return 1;
     }
     kz::kit::run_updates();
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     int calc[5] = {0, 0, 0, 0, 0};
     KZvacs_get_baxis_calc(bax, calc);
     if (calc[0] != 1) {
-        std::fprintf(stderr, "the femoral axis was not accepted\n");
+        std::fprintf(stderr, "bone_axes: the femoral axis was not accepted\n");
         return 1;
     }
     print_part("femoral axis accepted:", bax, 0);
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     }
     KZforms_free_mesh(&mesh);
     if (!ok) {
-        std::fprintf(stderr, "cannot store the axes in %s\n", mesh_file.c_str());
+        std::fprintf(stderr, "bone_axes: cannot store the axes in %s\n", mesh_file.c_str());
         return 1;
     }
 

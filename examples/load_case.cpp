@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     const kz_example::ReleaseArgs release_args;
     if (kz::studio::load_network_files({line[0]}) != 1) return 1;
     if (!fill_shell(find("shell"))) {
-        std::fprintf(stderr, "cannot build the shell surface\n");
+        std::fprintf(stderr, "load_case: cannot build the shell surface\n");
         return 1;
     }
     kz::kit::run_updates();

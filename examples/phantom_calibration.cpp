@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(project);
     std::vector<kz_phantom::Placement> places;
     if (!write_ct(project + "/phan.ctm", places)) {
-        std::fprintf(stderr, "cannot write the CT volume below %s\n", out.c_str());
+        std::fprintf(stderr, "phantom_calibration: cannot write the CT volume below %s\n", out.c_str());
         return 1;
     }
     std::printf("drew a QRM-BDC phantom into %d slices of %s (density = %.3f * CT %c %.1f mg/cm3)\n", kSlices,

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     const std::vector<int> all = solids(kz_example::at("step_loader.out"));
     const std::vector<int> solid(all.begin(), all.begin() + std::min<size_t>(4, all.size()));
     if (solid.empty()) {
-        std::fprintf(stderr, "the loaded step has no solid\n");
+        std::fprintf(stderr, "probe_text: the loaded step has no solid\n");
         return 1;
     }
     for (const char* pick : {"node_pick", "solid_pick"}) {

@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     const std::string raw = out + "/ct_bone_64x64x40_s16.raw";
     std::vector<int16_t> ct = synthetic_ct();
     if (!write_file(raw, ct.data(), ct.size() * sizeof(int16_t))) {
-        std::fprintf(stderr, "cannot write %s\n", raw.c_str());
+        std::fprintf(stderr, "roi_threshold: cannot write %s\n", raw.c_str());
         return 1;
     }
     std::printf("wrote the CT volume %d x %d x %d: %s\n", kNx, kNy, kNz, raw.c_str());
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> roi(kVoxels, 0);
     if (!read_file(raw, loaded.data(), loaded.size() * sizeof(int16_t)) ||
         !fill_volume("roi", DTYPE_BYTE, roi.data()) || !fill_volume("ct", DTYPE_SHORT, loaded.data())) {
-        std::fprintf(stderr, "cannot load the CT volume into the network\n");
+        std::fprintf(stderr, "roi_threshold: cannot load the CT volume into the network\n");
         return 1;
     }
 

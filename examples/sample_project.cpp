@@ -869,7 +869,7 @@ int put_in_place(const std::string& stage, const std::string& out) {
         if (ec) {
             std::fprintf(stderr, KZlang_text("sample_project: cannot put %s in place: %s\n",
                                              "sample_project: %s を置けません: %s\n"),
-                         there.c_str(), ec.message().c_str());
+                         there.c_str(), kz::file_error_text(ec.value()).c_str());
             return 1;
         }
     }
@@ -894,8 +894,8 @@ int build_sample(const std::string& out, const std::string& bindir, const std::s
     std::error_code ec;
     std::filesystem::create_directories(out + "/solver_run", ec);
     if (ec) {
-        std::fprintf(stderr, "sample_project: cannot create %s: %s\n", shown(out + "/solver_run").c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, KZlang_text("sample_project: cannot create %s: %s\n", "sample_project: %s を作れません: %s\n"),
+                     shown(out + "/solver_run").c_str(), kz::file_error_text(ec.value()).c_str());
         return 1;
     }
     const std::string base = out + "/femur_bar";
@@ -1094,7 +1094,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (ec) {
-        std::fprintf(stderr, "sample_project: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+        std::fprintf(stderr, KZlang_text("sample_project: cannot create %s: %s\n", "sample_project: %s を作れません: %s\n"),
+                     out.c_str(), kz::file_error_text(ec.value()).c_str());
         return 1;
     }
     // the new sample is built whole in a folder of its own inside OUT, then put in place of the old one as a save
@@ -1102,8 +1103,10 @@ int main(int argc, char** argv) {
     kz::remove_dead_folders(out, kStagePrefix);
     std::string stage;
     if (!kz::make_owned_folder(out, kStagePrefix, stage)) {
-        std::fprintf(stderr, "sample_project: cannot make a folder in %s for the new sample: %s\n", out.c_str(),
-                     kz::file_error_text(errno).c_str());
+        std::fprintf(stderr,
+                     KZlang_text("sample_project: cannot make a folder in %s for the new sample: %s\n",
+                                 "sample_project: 新しいサンプル用のフォルダを %s に作れません: %s\n"),
+                     out.c_str(), kz::file_error_text(errno).c_str());
         return 1;
     }
     g_staged = {stage, out};

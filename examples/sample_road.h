@@ -3,6 +3,8 @@
 // object manager in-process.
 #pragma once
 
+#include <errno.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,8 +37,9 @@ inline OMobj_id at(const std::string& path) { return OMfind_str_subobj(OMroot_ob
 // gives them.
 constexpr double kMgCm3PerKgMm3 = 1e9;
 
+// Said under the name the program was started by (the driver's own), as every error line of a driver begins.
 inline int fail(const char* what) {
-    std::fprintf(stderr, "failed: %s\n", what);
+    std::fprintf(stderr, "%s: failed: %s\n", program_invocation_short_name, what);
     return 1;
 }
 
@@ -308,7 +311,8 @@ inline int solve(const std::string& work, const std::string& bindir, const std::
             break;
         }
     if (finished_well(end)) return 0;
-    std::fprintf(stderr, "the solver's log: %s/solver.log\n", (shown_work.empty() ? work : shown_work).c_str());
+    std::fprintf(stderr, "%s: the solver's log: %s/solver.log\n", program_invocation_short_name,
+                 (shown_work.empty() ? work : shown_work).c_str());
     return fail("the solver run");
 }
 

@@ -584,26 +584,34 @@ TEST(OwnSeries, ExampleDriversTakeNoArgumentForAPathThatTheirFormsDoNotTake) {
     }
 }
 
-// A driver that loads network files says under its own name which one it cannot read.
+// A driver's error lines begin with its own name: its own, and those of the network files it loads.
 TEST(OwnSeries, ExampleDriversNameThemselvesInTheirReports) {
     kz_test::TempDir dir;
     const std::string none = dir.file("none.v");
-    const std::vector<std::pair<std::string, std::vector<std::string>>> drivers = {
-        {"roi_threshold", {dir.file("roi"), none}},  {"bone_axes", {dir.file("axes"), none}},
-        {"load_case", {none}},                       {"measure_model", {none, none}},
-        {"probe_text", {none, none, none}},          {"result_items", {none, none}},
-        {"solver_results", {none, none}},
+    const std::string unread = ": cannot read the network file: " + none + " (No such file or directory)";
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string said;  // after the program's name
+    };
+    const std::vector<Case> cases = {
+        {"roi_threshold", {dir.file("roi"), none}, unread},
+        {"bone_axes", {dir.file("axes"), none}, unread},
+        {"load_case", {none}, unread},
+        {"measure_model", {none, none}, unread},
+        {"probe_text", {none, none, none}, unread},
+        {"result_items", {none, none}, unread},
+        {"solver_results", {none, none}, unread},
+        {"tet_model", {dir.file("no sample"), dir.file("no programs")}, ": failed: the working project"},
     };
     std::vector<std::future<Ran>> runs;
-    for (const auto& [program, args] : drivers)
-        runs.push_back(std::async(std::launch::async, [&program, &args] { return run(program, args); }));
-    for (size_t i = 0; i < drivers.size(); ++i) {
-        const std::string& program = drivers[i].first;
-        SCOPED_TRACE(program);
+    for (const Case& c : cases)
+        runs.push_back(std::async(std::launch::async, [&c] { return run(c.program, c.args); }));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].program);
         const Ran r = runs[i].get();
         EXPECT_EQ(r.code, 1) << r.out;
-        EXPECT_TRUE(has(r.out, program + ": cannot read the network file: " + none + " (No such file or directory)"))
-            << r.out;
+        EXPECT_TRUE(has(r.out, cases[i].program + cases[i].said)) << r.out;
         EXPECT_FALSE(has(r.out, "studio: ")) << r.out;
     }
 }

@@ -63,6 +63,13 @@ std::string shown(const std::string& path) {
     return g_staged.out + path.substr(g_staged.stage.size());
 }
 
+// A folder that could not be made, with the system's reason. 1.
+int create_failed(const std::string& folder, int error) {
+    std::fprintf(stderr, KZlang_text("sample_project: cannot create %s: %s\n", "sample_project: %s を作れません: %s\n"),
+                 folder.c_str(), kz::file_error_text(error).c_str());
+    return 1;
+}
+
 // The first of two files written in turn that is not there: the one whose writing failed.
 std::string first_missing(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -620,9 +627,8 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work, doub
     }
     // the surfaces become the project's surface-mesh file, as studio's save keeps them
     PRJform_sys sys{};
-    if (KZfiles_write_mesh((base + ".mesh").c_str(), at("mb"), at("axes")) != 1 ||
-        KZforms_refresh_system(base.c_str(), &sys) != 1)
-        return write_failed(base + ".mesh");
+    if (KZfiles_write_mesh((base + ".mesh").c_str(), at("mb"), at("axes")) != 1) return write_failed(base + ".mesh");
+    if (KZforms_refresh_system(base.c_str(), &sys) != 1) return write_failed(base + SYSTEM_NM);
     std::printf("surface mesh: %s.mesh\n", shown(base).c_str());
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
@@ -893,11 +899,7 @@ void keep_solver_log(const std::string& stage, const std::string& out) {
 int build_sample(const std::string& out, const std::string& bindir, const std::string& scanned) {
     std::error_code ec;
     std::filesystem::create_directories(out + "/solver_run", ec);
-    if (ec) {
-        std::fprintf(stderr, KZlang_text("sample_project: cannot create %s: %s\n", "sample_project: %s を作れません: %s\n"),
-                     shown(out + "/solver_run").c_str(), kz::file_error_text(ec.value()).c_str());
-        return 1;
-    }
+    if (ec) return create_failed(shown(out + "/solver_run"), ec.value());
     const std::string base = out + "/femur_bar";
     Model m;
     m.build();
@@ -1051,7 +1053,9 @@ int main(int argc, char** argv) {
         // the bone as the scanner sees it: the CT volume alone, the source of the main job's DICOM series
         std::error_code made;
         std::filesystem::create_directories(out, made);
-        if (made || !write_ct_roi(out + "/femur_bar", "")) return fail("the scanner's CT volume");
+        if (made) return create_failed(out, made.value());
+        if (!write_ct_roi(out + "/femur_bar", ""))
+            return write_failed(first_missing(out + "/femur_bar.ctm", out + "/femur_bar.roi"));
         std::printf("the bone's CT volume as the scanner sees it: %s/femur_bar.ctm, %d x %d x %d voxels of %g mm\n",
                     out.c_str(), kCtNx, kCtNy, kCtNz, kCtPixel);
         return 0;
@@ -1093,11 +1097,7 @@ int main(int argc, char** argv) {
     const std::string scanned = line.size() > 2 ? line[2] : "";
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
-    if (ec) {
-        std::fprintf(stderr, KZlang_text("sample_project: cannot create %s: %s\n", "sample_project: %s を作れません: %s\n"),
-                     out.c_str(), kz::file_error_text(ec.value()).c_str());
-        return 1;
-    }
+    if (ec) return create_failed(out, ec.value());
     // the new sample is built whole in a folder of its own inside OUT, then put in place of the old one as a save
     // puts a project in place: a failure or a stop before leaves the old project as it was
     kz::remove_dead_folders(out, kStagePrefix);

@@ -573,6 +573,11 @@ TEST_F(SampleProject, WritesNothingUnlessToldWhereAndReplacesOnlyWhenToldSo) {
     // told so, it builds the sample there anew
     EXPECT_EQ(run({"--replace", solved.path()}, empty.path()), 0);
     EXPECT_TRUE(fs::exists(solved.path() + "/femur_bar.geom"));
+    // the option counts after OUT as well
+    fs::remove(solved.path() + "/femur_bar.geom");
+    EXPECT_EQ(run({solved.path(), "--replace"}, empty.path()), 0);
+    EXPECT_TRUE(fs::exists(solved.path() + "/femur_bar.geom"));
+    EXPECT_TRUE(fs::is_empty(empty.path()));
 }
 
 // What a shell command printed (standard output and error) and its end code.

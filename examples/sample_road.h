@@ -311,8 +311,16 @@ inline int solve(const std::string& work, const std::string& bindir, const std::
             break;
         }
     if (finished_well(end)) return 0;
-    std::fprintf(stderr, "%s: the solver's log: %s/solver.log\n", program_invocation_short_name,
-                 (shown_work.empty() ? work : shown_work).c_str());
+    // the log named only where the solver left one
+    const std::string there = shown_work.empty() ? work : shown_work;
+    std::error_code ec;
+    const char* log = std::filesystem::exists(work + "/solver.log", ec)   ? "/solver.log"
+                      : std::filesystem::exists(work + "/vx_tmp.log", ec) ? "/vx_tmp.log"
+                                                                           : nullptr;
+    if (log)
+        std::fprintf(stderr, "%s: the solver's log: %s%s\n", program_invocation_short_name, there.c_str(), log);
+    else
+        std::fprintf(stderr, "%s: the solver left no log in %s\n", program_invocation_short_name, there.c_str());
     return fail("the solver run");
 }
 

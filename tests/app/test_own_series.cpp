@@ -603,6 +603,9 @@ TEST(OwnSeries, ExampleDriversNameThemselvesInTheirReports) {
         {"result_items", {none, none}, unread},
         {"solver_results", {none, none}, unread},
         {"tet_model", {dir.file("no sample"), dir.file("no programs")}, ": failed: the working project"},
+        // a solver that never ran names no log
+        {"sample_project", {dir.file("sample"), dir.file("no programs")},
+         ": the solver left no log in " + dir.file("sample") + "/solve_work\n"},
     };
     std::vector<std::future<Ran>> runs;
     for (const Case& c : cases)

@@ -18,7 +18,8 @@ constexpr int kInitFlags = 0x80200;
 
 // Sets the common library's hooks, splits the arguments (at most kMaxArgs), hands the object manager the two
 // callbacks and initialises it. Returns the handle of the object manager, or null when initialisation failed
-// (reported on standard error).
+// (reported on standard error). The reports of start and load_network_files begin with the program's name, the
+// file name of argv[0] ("studio", or the example driver that starts the object manager).
 void* start(int argc, char** argv);
 // start with other V type definitions in place of the program's own.
 void* start_with_types(int argc, char** argv, const std::string& type_text);

@@ -46,6 +46,10 @@ namespace {
 bool g_types_failed = false;
 std::string g_type_text;
 bool g_program_types = true;
+std::string g_program = "studio";  // the name the reports of the start and of the network files begin with
+
+// "<program>: <text>"
+std::string said(const char* text) { return g_program + ": " + text; }
 
 int add_named_funcs(void* a1, void* a2) {
     KZapp_add_named_funcs(a1, a2);
@@ -98,6 +102,7 @@ void* start_types(int argc, char** argv, bool program_types, const std::string& 
     kz::install_check_reporter();
     kz::install_xp_path_expander();
     kz::set_copy_solver_log(true);
+    if (argc > 0 && argv[0] && *argv[0]) g_program = std::filesystem::path(argv[0]).filename().string();
 
     int count = argc;
     PCcreate_argv(&count, argv, kMaxArgs);
@@ -109,8 +114,9 @@ void* start_types(int argc, char** argv, bool program_types, const std::string& 
     g_type_text.clear();
     if (!handle || g_types_failed) {
         std::fprintf(stderr, "%s\n",
-                     KZlang_text("studio: the object manager could not be initialised",
-                                 "studio: オブジェクトマネージャを初期化できませんでした"));
+                     said(KZlang_text("the object manager could not be initialised",
+                                      "オブジェクトマネージャを初期化できませんでした"))
+                         .c_str());
         PCdelete_argv();
         return nullptr;
     }
@@ -163,8 +169,9 @@ int load_network_files(const std::vector<std::string>& files) {
             if (fp) std::fclose(fp);
             if (!why.empty()) {
                 std::fprintf(stderr, "%s: %s: %s\n",
-                             KZlang_text("studio: neither a network file (V text) nor a project's system file (.sys)",
-                                         "studio: ネットワークファイル（V テキスト）でもプロジェクトのシステムファイル（.sys）でもありません"),
+                             said(KZlang_text("neither a network file (V text) nor a project's system file (.sys)",
+                                              "ネットワークファイル（V テキスト）でもプロジェクトのシステムファイル（.sys）でもありません"))
+                                 .c_str(),
                              f.c_str(), why.c_str());
                 rc = -1;
                 continue;
@@ -174,7 +181,7 @@ int load_network_files(const std::vector<std::string>& files) {
             // a project named as batch_project names it, without its system file's extension
             const bool project = std::filesystem::is_regular_file(f + ".sys", ec);
             std::fprintf(stderr, "%s: %s (%s)%s%s\n",
-                         KZlang_text("studio: cannot read the network file", "studio: ネットワークファイルを読めません"),
+                         said(KZlang_text("cannot read the network file", "ネットワークファイルを読めません")).c_str(),
                          f.c_str(), why.c_str(),
                          project ? KZlang_text("; a project opens by its system file: studio ",
                                                "。プロジェクトはシステムファイルで開きます: studio ")
@@ -185,7 +192,7 @@ int load_network_files(const std::vector<std::string>& files) {
         }
         if (kz::kit::load_v_file(f) != 1) {
             std::fprintf(stderr, "%s: %s\n",
-                         KZlang_text("studio: the network file did not load", "studio: ネットワークファイルを読み込めませんでした"),
+                         said(KZlang_text("the network file did not load", "ネットワークファイルを読み込めませんでした")).c_str(),
                          f.c_str());
             rc = -1;
         }

@@ -48,25 +48,24 @@ Exit codes: 0 every project came back analysed with results, 1 otherwise, 2 wron
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc < 5) {
-        kz::pf::print_usage(kHelp, std::cerr);
-        return kz::pf::kExitUsage;
-    }
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 4, kz_example::kWordsUnbounded}}, line);
+        rc >= 0)
+        return rc;
     kz::set_sync_writes(true);
     kz::pf::VirtualClock clock;  // the form's timer runs on it: a 5-second cycle whenever the example asks
     kz::forms::EventLoop loop{clock};
     kz::forms::ScriptedFrontEnd front{&loop};
     TParameterUI param{front};
-    jobclient::TMainForm form(front, loop, argv[1], &param, &kz::pf::system_clock());
-    if (form.start_failed) return fail("the form did not start in the installation of " + std::string(argv[1]));
+    jobclient::TMainForm form(front, loop, line[0], &param, &kz::pf::system_clock());
+    if (form.start_failed) return fail("the form did not start in the installation of " + line[0]);
     form.show();
-    form.ServerStr.replace_typed(argv[2]);
-    form.PortStr.replace_typed(argv[3]);
+    form.ServerStr.replace_typed(line[1]);
+    form.PortStr.replace_typed(line[2]);
     form.ConnectBtn.click();
-    if (!form.connected) return fail("no connection to " + std::string(argv[2]) + ":" + argv[3] + ": " +
+    if (!form.connected) return fail("no connection to " + line[1] + ":" + line[2] + ": " +
                                      (front.texts().empty() ? std::string("?") : front.texts().back()));
-    std::vector<std::string> projects(argv + 4, argv + argc);
+    const std::vector<std::string> projects(line.words.begin() + 3, line.words.end());
     for (const auto& p : projects) {
         form.check_input(p);
         form.AddBtnClick();
@@ -74,7 +73,7 @@ int main(int argc, char** argv) {
     if (form.item_count != static_cast<int>(projects.size()))
         return fail("not every project could be queued: " + (front.texts().empty() ? std::string() : front.texts().back()));
     form.ExecuteBtn.click();
-    std::printf("handed over to %s:%s: %zu projects\n", argv[2], argv[3], projects.size());
+    std::printf("handed over to %s:%s: %zu projects\n", line[1].c_str(), line[2].c_str(), projects.size());
 
     // a fetched project leaves three lines in the result log: its name, its status, an empty line
     auto fetched = [&] {

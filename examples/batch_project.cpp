@@ -15,6 +15,7 @@
 #include "avsenv.h"
 #include "cmdline/cmdline.h"
 #include "cmdline/installation_env.h"
+#include "driver_help.h"
 #include "forms/KZforms.h"
 #include "forms/KZforms_pai.h"
 #include "forms/KZforms_set.h"
@@ -135,16 +136,13 @@ struct Written {
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc != 4) {
-        kz::pf::print_usage(kHelp, std::cerr);
-        return kz::pf::kExitUsage;
-    }
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 3, 3}}, line); rc >= 0) return rc;
     // the project as the user names it: its base path, or its system file
-    const std::string given = kz::project_base(argv[1]);
+    const std::string given = kz::project_base(line[0]);
     const fs::path source(given);
     const std::string name = source.filename().string();
-    const fs::path folder(argv[3]);
+    const fs::path folder(line[2]);
     const std::string base = (folder / name).string();
     std::error_code ec;
     // what the copy needs is checked before anything is written into the folder
@@ -157,7 +155,7 @@ int main(int argc, char** argv) {
     if (KZforms_read_set((given + ".set").c_str(), &set) != 1)
         return fail(KZlang_text("cannot read the project's settings file ", "プロジェクトの設定ファイルを読めません ") +
                     given + ".set");
-    const fs::path phantom = fs::path(argv[2]) / "phantom.phan";
+    const fs::path phantom = fs::path(line[1]) / "phantom.phan";
     if (!fs::exists(given + ".phan") && !fs::is_regular_file(phantom, ec))
         return fail(KZlang_text("no default phantom file ", "既定のファントムファイルがありません ") + phantom.string() +
                     KZlang_text(" (ROOT is the installation root)", "（ROOT はインストールのルート）"));

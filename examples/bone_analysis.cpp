@@ -560,15 +560,11 @@ DIR/examples/bone_analysis.v）の値のとおり）。PROGRAM_FOLDER のソル�
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc < 4 || argc > 5) {
-        kz::pf::print_usage(kHelp, std::cerr);
-        return kz::pf::kExitUsage;
-    }
-    const std::string project = fs::absolute(kz::project_base(argv[1])).string();
-    const std::string work = fs::absolute(argv[2]).string(), network = argv[3];
-    const std::string bindir = argc > 4 ? fs::absolute(argv[4]).string()
-                                        : default_program_folder();
+    kz_example::Args cmd;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 3, 4}}, cmd); rc >= 0) return rc;
+    const std::string project = fs::absolute(kz::project_base(cmd[0])).string();
+    const std::string work = fs::absolute(cmd[1]).string(), network = cmd[2];
+    const std::string bindir = cmd.size() > 3 ? fs::absolute(cmd[3]).string() : default_program_folder();
     const std::string base = work + "/vx_tmp";
 
     // what the user changes, from the network

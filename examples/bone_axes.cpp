@@ -17,6 +17,7 @@
 #include "forms/KZforms_mesh.h"
 #include "kit.h"
 #include "studio.h"
+#include "studio_values.h"
 #include "vacs/KZvacs.h"
 #include "driver_help.h"
 
@@ -106,12 +107,12 @@ const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
     R"(The bone axes road on a synthetic proximal femur: boneaxismesh fits the femoral axis from one pick on the
 shaft, the axes are stored in the saved project PROJECT_BASE and copied back from there, each one printed.
 
-Exit codes: 0 done, 1 a step failed.
+Exit codes: 0 done, 1 a step failed, 2 wrong arguments or an unknown option.
 )",
     R"(合成した大腿骨近位部で骨軸を作ります: boneaxismesh が骨幹の一点から大腿骨軸を当てはめ、軸を保存した
 プロジェクト PROJECT_BASE に書き、そこから読み戻して一つずつ表示します。
 
-終了コード: 0 完了、1 手順が失敗。
+終了コード: 0 完了、1 手順が失敗、2 引数の誤りまたは不明なオプション。
 )");
 
 }  // namespace
@@ -119,22 +120,17 @@ Exit codes: 0 done, 1 a step failed.
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: bone_axes <project base path> <network file>\n");
-        return 2;
-    }
-    const std::string base = argv[1];
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 2, 2}}, line); rc >= 0) return rc;
+    const std::string base = line[0];
     char* args[] = {argv[0], nullptr};
     if (!kz::studio::start(1, args)) return 1;
-    struct Args {
-        ~Args() { PCdelete_argv(); }
-    } release_args;
-    if (kz::studio::load_network_files({argv[2]}) != 1) return 1;
+    const kz_example::ReleaseArgs release_args;
+    if (kz::studio::load_network_files({line[1]}) != 1) return 1;
     std::vector<unsigned char> bits;
     std::vector<float> surface;
     if (!fill(bits, surface) || !put_volume(bits) || !put_surface(surface)) {
-        std::fprintf(stderr, "cannot build the femur\n");
+        std::fprintf(stderr, "bone_axes: cannot build the femur\n");
         return 1;
     }
     kz::kit::run_updates();
@@ -149,7 +145,7 @@ int main(int argc, char** argv) {
     int calc[5] = {0, 0, 0, 0, 0};
     KZvacs_get_baxis_calc(bax, calc);
     if (calc[0] != 1) {
-        std::fprintf(stderr, "the femoral axis was not accepted\n");
+        std::fprintf(stderr, "bone_axes: the femoral axis was not accepted\n");
         return 1;
     }
     print_part("femoral axis accepted:", bax, 0);
@@ -168,7 +164,7 @@ int main(int argc, char** argv) {
     }
     KZforms_free_mesh(&mesh);
     if (!ok) {
-        std::fprintf(stderr, "cannot store the axes in %s\n", mesh_file.c_str());
+        std::fprintf(stderr, "bone_axes: cannot store the axes in %s\n", mesh_file.c_str());
         return 1;
     }
 

@@ -21,12 +21,12 @@ const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
     R"(Writes the voxels of the CT volume file CTM_FILE into RAW_FILE as little-endian 16-bit values and its geometry
 as one JSON line on standard output.
 
-Exit codes: 0 done, 1 the file cannot be read or written.
+Exit codes: 0 done, 1 the file cannot be read or written, 2 wrong arguments or an unknown option.
 )",
     R"(CT ボリュームファイル CTM_FILE のボクセルをリトルエンディアン 16 ビット値として RAW_FILE に書き、その形状を
 1 行の JSON として標準出力に書きます。
 
-終了コード: 0 完了、1 ファイルを読めないか書けない。
+終了コード: 0 完了、1 ファイルを読めないか書けない、2 引数の誤りまたは不明なオプション。
 )");
 
 }  // namespace
@@ -34,24 +34,21 @@ Exit codes: 0 done, 1 the file cannot be read or written.
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ctm_raw CTM_FILE RAW_FILE\n");
-        return 2;
-    }
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 2, 2}}, line); rc >= 0) return rc;
     PRJform_ctm c{};
-    if (KZforms_read_ctm(argv[1], &c) != 1) {
-        std::fprintf(stderr, "ctm_raw: %s cannot be read as a CT volume file\n", argv[1]);
+    if (KZforms_read_ctm(line[0].c_str(), &c) != 1) {
+        std::fprintf(stderr, "ctm_raw: %s cannot be read as a CT volume file\n", line[0].c_str());
         return 1;
     }
     const size_t n = static_cast<size_t>(c.dims[0]) * static_cast<size_t>(c.dims[1]) * static_cast<size_t>(c.dims[2]);
     std::vector<int16_t> le(c.volume, c.volume + n);
     if constexpr (std::endian::native == std::endian::big)
         for (int16_t& v : le) v = static_cast<int16_t>((static_cast<uint16_t>(v) >> 8) | (static_cast<uint16_t>(v) << 8));
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    std::ofstream out(line[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(le.data()), static_cast<std::streamsize>(n * sizeof(int16_t)));
     if (!out) {
-        std::fprintf(stderr, "ctm_raw: %s cannot be written\n", argv[2]);
+        std::fprintf(stderr, "ctm_raw: %s cannot be written\n", line[1].c_str());
         KZforms_free_ctm(&c);
         return 1;
     }

@@ -26,6 +26,7 @@
 
 #include "cmdline/cmdline.h"
 #include "cmdline/installation_env.h"
+#include "driver_help.h"
 #include "dicom/KZdicom.h"
 #include "dicom_series.h"
 #include "err.h"
@@ -144,13 +145,10 @@ PROJECT は新しいプロジェクトのパス（".sys" はあってもなく�
   2  引数が2つでない、不明なオプション、または --series が 2 回
 )";
 
-const char* const kOwnOptions[] = {"--series=", nullptr};
-
 const kz::pf::ProgramHelp kHelp = {"dicom_project",
                                    {"dicom_project [--series=NUMBER|UID] DICOM_FOLDER PROJECT",
                                     "dicom_project [--series=番号|UID] DICOM_FOLDER PROJECT"},
-                                   {kEnglish, kJapanese},
-                                   kOwnOptions};
+                                   {kEnglish, kJapanese}};
 
 int fail(const std::string& what) {
     std::fprintf(stderr, "dicom_project: %s\n", what.c_str());
@@ -557,30 +555,20 @@ int make(void* handle, const std::string& folder, const std::string& project, co
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    std::vector<std::string> args;
-    std::string choice;
-    int choices = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a.rfind("--series=", 0) == 0) {
-            if (++choices == 2) {
-                std::fprintf(stderr,
-                             KZlang_text("dicom_project: --series is given twice (%s, %s): name one series\n",
-                                         "dicom_project: --series が 2 回指定されています（%s、%s）: シリーズを一つ"
-                                         "指定してください\n"),
-                             choice.c_str(), a.substr(9).c_str());
-                return kz::pf::kExitUsage;
-            }
-            choice = a.substr(9);
-        } else {
-            args.push_back(a);
-        }
-    }
-    if (args.size() != 2 || (choice.empty() && choices > 0)) {
-        kz::pf::print_usage(kHelp, std::cerr);
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 2, 2, {"--series="}}}, line); rc >= 0)
+        return rc;
+    const std::vector<std::string> series = line.values("--series=");
+    if (series.size() > 1) {
+        std::fprintf(stderr,
+                     KZlang_text("dicom_project: --series is given twice (%s, %s): name one series\n",
+                                 "dicom_project: --series が 2 回指定されています（%s、%s）: シリーズを一つ"
+                                 "指定してください\n"),
+                     series[0].c_str(), series[1].c_str());
         return kz::pf::kExitUsage;
     }
+    const std::string choice = series.empty() ? "" : series[0];
+    std::vector<std::string> args = line.words;
     // a disc's DICOMDIR names its disc: the folder it lies in
     std::error_code dec;
     if (strcasecmp(fs::path(args[0]).filename().c_str(), "DICOMDIR") == 0 && fs::is_regular_file(args[0], dec)) {

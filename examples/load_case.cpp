@@ -17,6 +17,7 @@
 #include "fld.h"
 #include "kit.h"
 #include "studio.h"
+#include "studio_values.h"
 #include "vacs/KZvacs.h"
 #include "driver_help.h"
 #include "sample_road.h"
@@ -55,12 +56,12 @@ const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
     R"(The load road on the synthetic model: a patch of its shell nodes boxed in the view becomes load case 0 with
 100 kgf spread by node area and a direction by XYZ components.
 
-Exit codes: 0 done, 1 a step failed.
+Exit codes: 0 done, 1 a step failed, 2 wrong arguments or an unknown option.
 )",
     R"(合成モデルで荷重を設定します: ビューで囲んだシェル節点の一部を荷重ケース 0 とし、100 kgf を節点面積で
 分配し、XYZ 成分で方向を与えます。
 
-終了コード: 0 完了、1 手順が失敗。
+終了コード: 0 完了、1 手順が失敗、2 引数の誤りまたは不明なオプション。
 )");
 
 }  // namespace
@@ -68,19 +69,14 @@ Exit codes: 0 done, 1 a step failed.
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: load_case <network file>\n");
-        return 2;
-    }
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 1, 1}}, line); rc >= 0) return rc;
     char* args[] = {argv[0], nullptr};
     if (!kz::studio::start(1, args)) return 1;
-    struct Args {
-        ~Args() { PCdelete_argv(); }
-    } release_args;
-    if (kz::studio::load_network_files({argv[1]}) != 1) return 1;
+    const kz_example::ReleaseArgs release_args;
+    if (kz::studio::load_network_files({line[0]}) != 1) return 1;
     if (!fill_shell(find("shell"))) {
-        std::fprintf(stderr, "cannot build the shell surface\n");
+        std::fprintf(stderr, "load_case: cannot build the shell surface\n");
         return 1;
     }
     kz::kit::run_updates();

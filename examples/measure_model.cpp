@@ -54,11 +54,11 @@ const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
     R"(Prints the volume and surface area of the open project's solid model, as studio's measurement module gives
 them.
 
-Exit codes: 0 done, 1 a step failed.
+Exit codes: 0 done, 1 a step failed, 2 wrong arguments or an unknown option.
 )",
     R"(開いたプロジェクトのソリッドモデルの体積と表面積を、studio の計測モジュールが出すとおりに表示します。
 
-終了コード: 0 完了、1 手順が失敗。
+終了コード: 0 完了、1 手順が失敗、2 引数の誤りまたは不明なオプション。
 )");
 
 }  // namespace
@@ -66,15 +66,13 @@ Exit codes: 0 done, 1 a step failed.
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: measure_model <network file> <open-project network file>\n");
-        return 2;
-    }
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 2, 2}}, line); rc >= 0) return rc;
     char* args[] = {argv[0], nullptr};
     void* handle = kz::studio::start(1, args);
     if (!handle) return 1;
-    if (kz::studio::load_network_files({argv[1], argv[2]}) != 1) return 1;
+    const kz_example::ReleaseArgs release_args;
+    if (kz::studio::load_network_files({line[0], line[1]}) != 1) return 1;
     kz::studio::run_loop(handle);
     if (!solids_of_model()) {
         std::fprintf(stderr, "measure_model: the open project has no solid model\n");

@@ -24,6 +24,7 @@
 #include "kit.h"
 #include "misc/KZpaths.h"
 #include "studio.h"
+#include "studio_values.h"
 #include "vacs/KZvacs.h"
 #include "vparse.h"
 #include "view.h"
@@ -132,13 +133,13 @@ const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
 calibration module locates and measures it and fits the line; prints a and b beside the values drawn, and
 writes the calibration graph to GRAPH.png when one is named.
 
-Exit codes: 0 done, 1 a step failed.
+Exit codes: 0 done, 1 a step failed, 2 wrong arguments or an unknown option.
 )",
     R"(OUTPUT_FOLDER/phantom の合成 CT ボリュームに描いたファントムで密度校正をします: studio のファントム校正
 モジュールが位置を求めて測り、直線を当てはめます。描いた値と並べて a と b を表示し、GRAPH.png を指定すると
 校正グラフを書きます。
 
-終了コード: 0 完了、1 手順が失敗。
+終了コード: 0 完了、1 手順が失敗、2 引数の誤りまたは不明なオプション。
 )");
 
 }  // namespace
@@ -146,17 +147,14 @@ Exit codes: 0 done, 1 a step failed.
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: phantom_calibration <output folder>\n");
-        return 2;
-    }
-    const std::string out = std::filesystem::absolute(argv[1]).string() + "/phantom";
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 1, 2}}, line); rc >= 0) return rc;
+    const std::string out = std::filesystem::absolute(line[0]).string() + "/phantom";
     const std::string project = out + "/project";
     std::filesystem::create_directories(project);
     std::vector<kz_phantom::Placement> places;
     if (!write_ct(project + "/phan.ctm", places)) {
-        std::fprintf(stderr, "cannot write the CT volume below %s\n", out.c_str());
+        std::fprintf(stderr, "phantom_calibration: cannot write the CT volume below %s\n", out.c_str());
         return 1;
     }
     std::printf("drew a QRM-BDC phantom into %d slices of %s (density = %.3f * CT %c %.1f mg/cm3)\n", kSlices,
@@ -164,9 +162,7 @@ int main(int argc, char** argv) {
 
     char* args[] = {argv[0], nullptr};
     if (!kz::studio::start(1, args)) return 1;
-    struct Args {
-        ~Args() { PCdelete_argv(); }
-    } release_args;
+    const kz_example::ReleaseArgs release_args;
     const std::string templ = kz::kit_folder(0) + "/icon/phn/QRM-BDC.x";
     if (!std::filesystem::is_regular_file(templ)) {
         std::fprintf(stderr, "phantom_calibration: no phantom template %s (the build renders it)\n", templ.c_str());
@@ -217,6 +213,6 @@ int main(int argc, char** argv) {
                                                  : "NOT every step done (phantom placed, rods measured, line accepted)",
                 a, kA, b, kB, zd);
     const bool close = flags[0] && flags[1] && flags[2] && std::fabs(a - kA) < 0.03 * kA && std::fabs(b - kB) < 5.0;
-    if (argc > 2 && !write_graph(argv[2], a, b)) return 1;
+    if (line.size() > 1 && !write_graph(line[1], a, b)) return 1;
     return close ? 0 : 1;
 }

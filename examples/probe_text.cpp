@@ -62,11 +62,11 @@ const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
     "probe_text", "probe_text NETWORK_FILE OPEN_PROJECT_NETWORK_FILE PROBE_NETWORK_FILE [GEOMETRY_CSV]",
     R"(Picks the first node of the first solid and that solid on a loaded step and prints both result probes' texts.
 
-Exit codes: 0 done, 1 a step failed.
+Exit codes: 0 done, 1 a step failed, 2 wrong arguments or an unknown option.
 )",
     R"(読み込んだステップで最初のソリッドの最初の節点とそのソリッドを選び、二つの結果プローブのテキストを表示します。
 
-終了コード: 0 完了、1 手順が失敗。
+終了コード: 0 完了、1 手順が失敗、2 引数の誤りまたは不明なオプション。
 )");
 
 }  // namespace
@@ -74,21 +74,18 @@ Exit codes: 0 done, 1 a step failed.
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc < 4) {
-        std::fprintf(stderr,
-                     "usage: probe_text <network file> <open-project network file> <probe network file> [geometry csv]\n");
-        return 2;
-    }
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 3, 4}}, line); rc >= 0) return rc;
     char* args[] = {argv[0], nullptr};
     void* handle = kz::studio::start(1, args);
     if (!handle) return 1;
-    if (kz::studio::load_network_files({argv[1], argv[2], argv[3]}) != 1) return 1;
+    const kz_example::ReleaseArgs release_args;
+    if (kz::studio::load_network_files({line[0], line[1], line[2]}) != 1) return 1;
     OMmain_loop(handle);  // headless: returns once the network is idle
     const std::vector<int> all = solids(kz_example::at("step_loader.out"));
     const std::vector<int> solid(all.begin(), all.begin() + std::min<size_t>(4, all.size()));
     if (solid.empty()) {
-        std::fprintf(stderr, "the loaded step has no solid\n");
+        std::fprintf(stderr, "probe_text: the loaded step has no solid\n");
         return 1;
     }
     for (const char* pick : {"node_pick", "solid_pick"}) {
@@ -119,7 +116,7 @@ int main(int argc, char** argv) {
     OMset_int_val(kz_example::at("process.execute"), 1);
     // the geometry probe: the first four solids in two groups, the grouped file written
     const int ngeom = std::min(4, nsolid);
-    if (argc > 4 && ngeom > 0) {
+    if (line.size() > 3 && ngeom > 0) {
         OMset_int_val(kz_example::at("geom_pick.nsolid"), ngeom);
         OMset_int_val(kz_example::at("geom_pick.ngroup"), 2);
         set_ints("geom_pick.so_numbs", std::vector<int>(numbs.begin(), numbs.begin() + ngeom));
@@ -128,7 +125,7 @@ int main(int argc, char** argv) {
         set_ints("geom_pick.so_group", groups);
         set_ints("geom_pick.so_lists", std::vector<int>(all.begin(), all.begin() + 4 * ngeom));
         OMset_int_val(kz_example::at("geom_pick.accept"), 1);
-        OMset_str_val(kz_example::at("geometry.filename"), argv[4]);
+        OMset_str_val(kz_example::at("geometry.filename"), line[3].c_str());
         OMmain_loop(handle);
         OMset_int_val(kz_example::at("geometry.overwrite"), 1);
     }
@@ -137,10 +134,10 @@ int main(int argc, char** argv) {
                 kz_example::get_int("step_loader.out_e3.now_step"));
     print_text("node_probe");
     print_text("solid_probe");
-    if (argc > 4) {
+    if (line.size() > 3) {
         // the probe's file check counts the file's lines, which its text calls columns
         const std::string state = kz_example::get_str("geometry.out_info.fstat");
-        std::printf("geometry probe: %s written; its file check reads \"%s\": ", argv[4], state.c_str());
+        std::printf("geometry probe: %s written; its file check reads \"%s\": ", line[3].c_str(), state.c_str());
         int lines = 0;
         if (std::sscanf(state.c_str(), "Exist(%d", &lines) == 1)
             std::printf("the file exists and holds %d lines (a header line and one line per group)\n", lines);

@@ -30,6 +30,7 @@
 #include "forms/KZforms_ctm.h"
 #include "kit.h"
 #include "studio.h"
+#include "studio_values.h"
 #include "vacs/KZvacs.h"
 #include "driver_help.h"
 
@@ -134,9 +135,7 @@ int threshold_project(char* program, std::string project, const std::string& net
 
     char* args[] = {program, nullptr};
     if (!kz::studio::start(1, args)) return 1;
-    struct Args {
-        ~Args() { PCdelete_argv(); }
-    } release_args;
+    const kz_example::ReleaseArgs release_args;
     if (kz::studio::load_network_files({network}) != 1 ||
         kz::kit::load_v_text("write_roi roi_writer { in => <-.roi; roi_in => <-.roiinfo; };", "roi_threshold") != 1)
         return refuse("the network does not load");
@@ -170,56 +169,49 @@ int threshold_project(char* program, std::string project, const std::string& net
 
 namespace {
 
-const char* const kOwnOptions[] = {"--project", nullptr};
-
 const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
     "roi_threshold", "roi_threshold OUTPUT_FOLDER NETWORK_FILE | roi_threshold --project PROJECT NETWORK_FILE",
     R"(ROI marking by the slice editor: thresholds a synthetic CT volume written into OUTPUT_FOLDER into ROI group 1
 (holes filled) and keeps its larger body with the 3D ROI editor, printing the voxel counts.
   --project PROJECT NETWORK_FILE   thresholds the project's own CT volume into ROI group 1 and saves its ROI
 
-Exit codes: 0 done, 1 a step failed, 2 an unknown option.
+Exit codes: 0 done, 1 a step failed, 2 wrong arguments or an unknown option.
 )",
     R"(スライスエディタで ROI を付けます: OUTPUT_FOLDER に書いた合成 CT ボリュームを ROI グループ 1 にしきい値処理し
 （穴埋めあり）、3D ROI エディタで大きいほうの塊を残し、ボクセル数を表示します。
   --project PROJECT NETWORK_FILE   プロジェクト自身の CT ボリュームを ROI グループ 1 にし、その ROI を保存する
 
-終了コード: 0 完了、1 手順が失敗、2 不明なオプション。
-)", kOwnOptions);
+終了コード: 0 完了、1 手順が失敗、2 引数の誤りまたは不明なオプション。
+)");
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc == 4 && std::string(argv[1]) == "--project") return threshold_project(argv[0], argv[2], argv[3]);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: roi_threshold <output folder> <network file>\n"
-                     "       roi_threshold --project <project> <network file>\n");
-        return 2;
-    }
-    const std::string out = argv[1], network = argv[2];
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 2, 2}, {"--project", 2, 2}}, line); rc >= 0)
+        return rc;
+    if (line.mode) return threshold_project(argv[0], line[0], line[1]);
+    const std::string out = line[0], network = line[1];
     std::filesystem::create_directories(out);
     const std::string raw = out + "/ct_bone_64x64x40_s16.raw";
     std::vector<int16_t> ct = synthetic_ct();
     if (!write_file(raw, ct.data(), ct.size() * sizeof(int16_t))) {
-        std::fprintf(stderr, "cannot write %s\n", raw.c_str());
+        std::fprintf(stderr, "roi_threshold: cannot write %s\n", raw.c_str());
         return 1;
     }
     std::printf("wrote the CT volume %d x %d x %d: %s\n", kNx, kNy, kNz, raw.c_str());
 
     char* args[] = {argv[0], nullptr};
     if (!kz::studio::start(1, args)) return 1;
-    struct Args {
-        ~Args() { PCdelete_argv(); }
-    } release_args;
+    const kz_example::ReleaseArgs release_args;
     if (kz::studio::load_network_files({network}) != 1) return 1;
     std::vector<int16_t> loaded(kVoxels);
     std::vector<unsigned char> roi(kVoxels, 0);
     if (!read_file(raw, loaded.data(), loaded.size() * sizeof(int16_t)) ||
         !fill_volume("roi", DTYPE_BYTE, roi.data()) || !fill_volume("ct", DTYPE_SHORT, loaded.data())) {
-        std::fprintf(stderr, "cannot load the CT volume into the network\n");
+        std::fprintf(stderr, "roi_threshold: cannot load the CT volume into the network\n");
         return 1;
     }
 

@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "cmdline/installation_env.h"
+#include "driver_help.h"
 #include "futil/KZbinio.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
+#include "process/process.h"
 #include "calc/KZcalc_mat.h"
 #include "calcprop/KZcalcprop.h"
 #include "forms/KZforms.h"
@@ -45,6 +49,45 @@ namespace {
 using sample_road::fail;
 using sample_road::prop_from_ct;
 using sample_road::write_deck;
+
+// The folder a new sample is built in, inside OUT, and OUT: the lines the road prints name the files where they
+// will be once the sample is put in place.
+struct Staged {
+    std::string stage, out;
+};
+Staged g_staged;
+constexpr const char* kStagePrefix = ".sample_project-";
+
+std::string shown(const std::string& path) {
+    if (g_staged.stage.empty() || path.rfind(g_staged.stage, 0) != 0) return path;
+    return g_staged.out + path.substr(g_staged.stage.size());
+}
+
+// A folder that could not be made, with the system's reason. 1.
+int create_failed(const std::string& folder, int error) {
+    std::fprintf(stderr, KZlang_text("sample_project: cannot create %s: %s\n", "sample_project: %s を作れません: %s\n"),
+                 folder.c_str(), kz::file_error_text(error).c_str());
+    return 1;
+}
+
+// The first of two files written in turn that is not there: the one whose writing failed.
+std::string first_missing(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::exists(a, ec) ? b : a;
+}
+
+// A file of the road that could not be written: the file and the system's reason (a full disk said as such when
+// the writer leaves no reason of its own). 1.
+int write_failed(const std::string& file) {
+    const int error = errno;
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    const int reason = kz::write_error(error) ? error : kz::disk_full(folder) ? ENOSPC : 0;
+    std::fprintf(stderr, KZlang_text("sample_project: cannot write %s: %s\n", "sample_project: %s を書けません: %s\n"),
+                 shown(file).c_str(),
+                 reason ? kz::file_error_text(reason).c_str()
+                        : KZlang_text("the writer gave no reason", "書き込み側が理由を示しませんでした"));
+    return 1;
+}
 
 // A bar of bone, 4 x 4 x 7 cells of 2 mm (8 x 8 x 14 mm: inside the CT volume, whose slices span z 0 to 14.5 mm),
 // each cell split into six tetrahedra; a shell layer of bone on the face x = 0. CT values fall from cortical bone at
@@ -584,10 +627,9 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work, doub
     }
     // the surfaces become the project's surface-mesh file, as studio's save keeps them
     PRJform_sys sys{};
-    if (KZfiles_write_mesh((base + ".mesh").c_str(), at("mb"), at("axes")) != 1 ||
-        KZforms_refresh_system(base.c_str(), &sys) != 1)
-        return fail("the project's surface-mesh file");
-    std::printf("surface mesh: %s.mesh\n", base.c_str());
+    if (KZfiles_write_mesh((base + ".mesh").c_str(), at("mb"), at("axes")) != 1) return write_failed(base + ".mesh");
+    if (KZforms_refresh_system(base.c_str(), &sys) != 1) return write_failed(base + SYSTEM_NM);
+    std::printf("surface mesh: %s.mesh\n", shown(base).c_str());
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
     std::filesystem::create_directories(work, ec);
@@ -603,12 +645,12 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work, doub
     int stls = 0, job = 0;
     OMget_int_val(at("ws.end"), &stls);
     OMget_int_val(at("wm.end"), &job);
-    if (stls != 1 || job != 1) return fail("the mesher input");
+    if (stls != 1 || job != 1) return write_failed(work);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(work, ec)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     for (const std::string& n : names)
-        std::printf("mesher input: %s/%s, %lld bytes\n", work.c_str(), n.c_str(),
+        std::printf("mesher input: %s/%s, %lld bytes\n", shown(work).c_str(), n.c_str(),
                     static_cast<long long>(kz::file_size64(work + "/" + n)));
     return 0;
 }
@@ -735,21 +777,19 @@ int analyse(const std::string& base, const std::string& out, const std::string& 
     for (const char* ext : {".sys", ".set", ".geom", ".prop", ".forc", ".cond"})
         if (!fs::copy_file(base + ext, work + "/vx_tmp" + ext, ec)) return fail("the solver's working folder");
     if (!fs::copy_file(out + "/EXEC.INP", work + "/EXEC.INP", ec)) return fail("the deck in the solver's working folder");
-    if (sample_road::solve(work, bindir) != 0) return 1;
+    if (sample_road::solve(work, bindir, fs::absolute(shown(out + "/solve_work")).string()) != 0) return 1;
     for (const char* ext : {".Bdsp", ".Bstr"})
         if (!fs::copy_file(work + "/vx_tmp" + ext, base + ext, fs::copy_options::overwrite_existing, ec))
             return fail("the solver's result files");
     int32_t nd = 0, ns = 0;
     KZforms_search_bdsp((base + ".Bdsp").c_str(), &nd);
     KZforms_search_bstr((base + ".Bstr").c_str(), &ns);
-    std::printf("result files %s.Bdsp and %s.Bstr from the solver: %d and %d stored steps\n", base.c_str(),
-                base.c_str(), nd, ns);
+    std::printf("result files %s.Bdsp and %s.Bstr from the solver: %d and %d stored steps\n", shown(base).c_str(),
+                shown(base).c_str(), nd, ns);
     return 0;
 }
 
 namespace {
-
-const char* const kOwnOptions[] = {"--scanner", "--surface", "--replace", nullptr};
 
 const kz::pf::ProgramHelp kHelp = {
     "sample_project",
@@ -761,7 +801,9 @@ const kz::pf::ProgramHelp kHelp = {
 system, settings, FE model, material-property, load and time-condition files, its analysis input and solver
 deck, read back through studio's loaders; with PROGRAM_FOLDER (the folder of the solver programs) it is also
 analysed there, and SCANNED_CT is a CT volume file the DICOM interface built, taken instead of the one drawn here.
-A project OUT/femur_bar that exists already is left as it is unless --replace is given.
+A project OUT/femur_bar that exists already is left as it is unless --replace is given. The new sample is built
+whole in a folder of its own inside OUT and then put in place as a save puts a project: a step that fails (a full
+disk, said with the file and the system's reason) or a stop leaves the old project as it was.
   --replace            replaces the sample project OUT/femur_bar (its results among its files) when it exists
   --scanner FOLDER     writes only the bone's CT volume as a scanner sees it: FOLDER/femur_bar.ctm
   --surface PROJECT WORK_FOLDER [SIZE]
@@ -771,13 +813,15 @@ A project OUT/femur_bar that exists already is left as it is unless --replace is
   --version            print the version and the commit of the build
 
 Exit codes: 0 done, 1 a step failed (said on standard error) or the project exists and --replace was not given,
-2 an unknown option, no OUT or too many arguments.
+2 an unknown option or a count of arguments that no form takes.
 )",
      R"(合成した骨の棒からサンプルプロジェクト OUT/femur_bar（メインジョブでは build/sample）を作ります:
 システム・設定・FE モデル・材料特性・荷重・時間条件ファイル、解析入力とソルバーデックを書き、studio の
 ローダーで読み戻します。PROGRAM_FOLDER（ソルバープログラムのフォルダ）を指定するとそこで解析もし、
 SCANNED_CT は DICOM インターフェースが作った CT ボリュームファイルで、ここで描くものの代わりに使います。
-OUT/femur_bar がすでにあれば、--replace を指定しない限りそのままにします。
+OUT/femur_bar がすでにあれば、--replace を指定しない限りそのままにします。新しいサンプルは OUT の中の専用の
+フォルダで全部作ってから、保存と同じようにプロジェクトの場所に置きます: 手順の失敗（ディスクが一杯など。ファイルと
+システムの理由を表示）や中断では元のプロジェクトがそのまま残ります。
   --replace            OUT/femur_bar がすでにあれば（その結果も含めて）置き換える
   --scanner FOLDER     スキャナーが見る骨の CT ボリュームだけを FOLDER/femur_bar.ctm に書く
   --surface PROJECT WORK_FOLDER [SIZE]
@@ -787,82 +831,75 @@ OUT/femur_bar がすでにあれば、--replace を指定しない限りその�
   --version            バージョンとビルドのコミットを表示する
 
 終了コード: 0 完了、1 手順が失敗（標準エラーに表示）またはプロジェクトがすでにあり --replace がない、
-2 不明なオプション、OUT がない、または引数が多すぎる。
-)"},
-    kOwnOptions};
+2 不明なオプション、またはどの形にも合わない引数の数。
+)"}};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // the installation's kit environment (its language above all); what the environment sets already stays
-    kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    // "--replace" before OUT: the one thing that lets the sample road overwrite a project that exists
-    const bool replace = argc > 1 && std::string(argv[1]) == "--replace";
-    if (replace) {
-        argv[1] = argv[0];
-        ++argv;
-        --argc;
-    }
-    const bool own = argc > 1 && (std::string(argv[1]) == "--scanner" || std::string(argv[1]) == "--surface");
-    // given nothing it writes nothing: the sample's folder is always named
-    if ((own && std::string(argv[1]) == "--scanner" && argc != 3) ||
-        (own && std::string(argv[1]) == "--surface" && argc != 4 && argc != 5) || (own && replace) ||
-        (!own && (argc < 2 || argc > 4)) || (argc > 1 && std::string(argv[1]) == "--replace")) {
-        kz::pf::print_usage(kHelp, std::cerr);
-        return kz::pf::kExitUsage;
-    }
-    const std::string out = argv[1];
-    if (argc == 3 && std::string(argv[1]) == "--scanner") {
-        // the bone as the scanner sees it: the CT volume alone, the source of the main job's DICOM series
-        std::error_code made;
-        std::filesystem::create_directories(argv[2], made);
-        if (made || !write_ct_roi(std::string(argv[2]) + "/femur_bar", "")) return fail("the scanner's CT volume");
-        std::printf("the bone's CT volume as the scanner sees it: %s/femur_bar.ctm, %d x %d x %d voxels of %g mm\n",
-                    argv[2], kCtNx, kCtNy, kCtNz, kCtPixel);
-        return 0;
-    }
-    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--surface") {
-        // a project of the user's with a ROI (roi_threshold --project made it): its ROI surfaces meshed and the
-        // mesher's input written into the work folder, at the size given (mm)
-        const std::string project = kz::project_base(argv[2]);
-        if (!std::filesystem::exists(project + ".roi")) {
-            std::fprintf(stderr, "sample_project: the project %s%s has no ROI (%s.roi) whose surfaces it could mesh: "
-                         "roi_threshold --project %s examples/roi_threshold.v makes it\n",
-                         project.c_str(), SYSTEM_NM, project.c_str(), project.c_str());
-            return 1;
-        }
-        const double size = argc == 5 ? std::atof(argv[4]) : kSurfaceSize;
-        if (!(size > 0)) return fail("the surface mesh size (mm) must be above 0");
-        // the work folder is emptied before the mesher's input goes into it
-        if (const std::string why = sample_road::work_folder_refusal(project, argv[3], "ftet.bat"); !why.empty()) {
-            std::fprintf(stderr, "sample_project: %s\n", why.c_str());
-            return 1;
-        }
-        return mesh_and_mesher_input(std::filesystem::absolute(project).string(),
-                                     std::filesystem::absolute(argv[3]).string(), size);
-    }
-    {
-        // a project there already (the main job's solved sample, say) is replaced only when told so
-        std::error_code there;
-        const std::string sys = out + "/femur_bar" + SYSTEM_NM;
-        if (!replace && std::filesystem::exists(sys, there)) {
-            std::fprintf(stderr,
-                         "sample_project: %s exists already: it is left as it is (give --replace to replace the sample "
-                         "project, its results among its files)\n",
-                         sys.c_str());
-            return 1;
-        }
-    }
-    const std::string bindir = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
-    // the project's CT volume from the DICOM interface instead of drawn here
-    const std::string scanned = argc > 3 ? argv[3] : "";
+namespace {
+
+// The kinds of project files there are at base.
+KfileFlags kinds_at(const std::string& base) {
+    KfileFlags f{};
+    int32_t* kinds[KZ_SYS_NKIND] = {&f.fs_sys,  &f.fs_set,  &f.fs_pai,  &f.fs_ctm,  &f.fs_roi,
+                                    &f.fs_mesh, &f.fs_geom, &f.fs_prop, &f.fs_forc, &f.fs_cond,
+                                    &f.fs_soln, &f.fs_solc, &f.fs_phan, &f.fs_log,  &f.fs_rst};
+    for (int k = 0; k < KZ_SYS_NKIND; ++k) *kinds[k] = KZfutil_exist_filtype(base.c_str(), KZforms_kind_ext[k]) == 1;
+    return f;
+}
+
+// What the road built in stage put in place in out: the project as one step through the save's journal (every
+// kind it has copied, every other kind of the old project removed; a stop at any point leaves the old project or,
+// once the next open or replace has finished the journal, the new one), then the deck and the work folders beside
+// it. 0, or 1 with the file that failed and the system's reason.
+int put_in_place(const std::string& stage, const std::string& out) {
+    namespace fs = std::filesystem;
+    const std::string from = stage + "/femur_bar", to = out + "/femur_bar";
+    const KfileFlags copy = kinds_at(from), old = kinds_at(to);
+    // the journal names the files by their whole paths: whoever finishes it may run in another folder
     std::error_code ec;
-    std::filesystem::create_directories(out + "/solver_run", ec);
-    if (ec) {
-        std::fprintf(stderr, "cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+    const std::string whole_from = fs::absolute(from, ec).string(), whole_to = fs::absolute(to, ec).string();
+    kz::FileFailure why;
+    if (kz::project_replace_journaled(&copy, whole_from.c_str(), &old, whole_to.c_str(), &why) != 1) {
+        std::fprintf(stderr,
+                     KZlang_text("sample_project: the project %s could not be put in place, it is as it was: %s\n",
+                                 "sample_project: プロジェクト %s を置き換えられませんでした（元のまま残っています）: %s\n"),
+                     to.c_str(), kz::file_failure_text(why).c_str());
         return 1;
     }
+    for (const char* name : {"EXEC.INP", "solver_run", "mesh_work", "solve_work"}) {
+        const fs::path made = fs::path(stage) / name, there = fs::path(out) / name;
+        if (!fs::exists(made, ec)) continue;
+        if (fs::is_directory(made, ec)) fs::remove_all(there, ec);
+        fs::rename(made, there, ec);
+        if (ec) {
+            std::fprintf(stderr, KZlang_text("sample_project: cannot put %s in place: %s\n",
+                                             "sample_project: %s を置けません: %s\n"),
+                         there.c_str(), kz::file_error_text(ec.value()).c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// After a failed build, the solver's working folder (its log among its files) where the failure names it.
+void keep_solver_log(const std::string& stage, const std::string& out) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path made = fs::path(stage) / "solve_work", there = fs::path(out) / "solve_work";
+    if (!fs::is_directory(made, ec)) return;
+    fs::remove_all(there, ec);
+    fs::rename(made, there, ec);
+}
+
+}  // namespace
+
+// The sample project built in the folder out (OUT, or the folder it is staged in): its files, the analysis input and
+// deck, the mesher's input and (with bindir) the solver's run. 0 when done.
+int build_sample(const std::string& out, const std::string& bindir, const std::string& scanned) {
+    std::error_code ec;
+    std::filesystem::create_directories(out + "/solver_run", ec);
+    if (ec) return create_failed(shown(out + "/solver_run"), ec.value());
     const std::string base = out + "/femur_bar";
     Model m;
     m.build();
@@ -879,7 +916,7 @@ int main(int argc, char** argv) {
 
     PRJform_sys sys {};
     std::memcpy(sys.magic, "SYS130", 6);
-    if (KZforms_write_system((base + SYSTEM_NM).c_str(), &sys) != 1) return fail("system file");
+    if (KZforms_write_system((base + SYSTEM_NM).c_str(), &sys) != 1) return write_failed(base + SYSTEM_NM);
     static PRJform_set set;
     std::memset(&set, 0, sizeof(set));
     set.meshertype = 3;
@@ -907,18 +944,18 @@ int main(int argc, char** argv) {
     set.ftw_global_tolerance = 0.001;
     set.ftw_stop_energy = 10.0;
     set.ftw_max_iter = 80;
-    if (KZforms_write_set((base + ".set").c_str(), &set) != 1) return fail("settings file");
-    if (!write_geom(base + GEOM_NM, m)) return fail("FE model file");
+    if (KZforms_write_set((base + ".set").c_str(), &set) != 1) return write_failed(base + ".set");
+    if (!write_geom(base + GEOM_NM, m)) return write_failed(base + GEOM_NM);
     double dmax = 0, emin = 0, emax = 0;
-    if (!write_prop(base + PROP_NM, m, &dmax, &emin, &emax)) return fail("material-property file");
-    if (!write_ct_roi(base, scanned)) return fail("CT volume and ROI files");
+    if (!write_prop(base + PROP_NM, m, &dmax, &emin, &emax)) return write_failed(base + PROP_NM);
+    if (!write_ct_roi(base, scanned)) return write_failed(first_missing(base + ".ctm", base + ".roi"));
     if (!scanned.empty())
         std::printf("the project's CT volume: the one the DICOM interface built from the bone's series (%s), its crop "
                     "box set around the bone; the ROI where it reaches CT 300\n", scanned.c_str());
     // the placement of imported parts comes from the surface-mesh file; the bar has none
     PRJform_mesh mesh{};
     std::memcpy(mesh.magic, "MES8.0\0\0", 8);
-    if (KZforms_write_mesh((base + ".mesh").c_str(), &mesh) != 1) return fail("surface-mesh file");
+    if (KZforms_write_mesh((base + ".mesh").c_str(), &mesh) != 1) return write_failed(base + ".mesh");
     {
         PRJform_prop first;
         if (KZforms_read_prop((base + PROP_NM).c_str(), &first) != 1) return fail("material-property file read back");
@@ -937,9 +974,9 @@ int main(int argc, char** argv) {
     // input from the files as they now stand, the deck, the surface meshes and the mesher input, the results,
     // and the system file's flags last
     if (prop_from_ct(base) != 0) return 1;
-    if (!write_loads(base, m)) return fail("load and time-condition files");
+    if (!write_loads(base, m)) return write_failed(first_missing(base + ".forc", base + ".cond"));
     const std::string binp = out + "/solver_run/" KZ_EXBIN_NAME;
-    if (KZforms_rewrite_exbinproj(base.c_str(), binp.c_str()) != 1) return fail("writing " KZ_EXBIN_NAME);
+    if (KZforms_rewrite_exbinproj(base.c_str(), binp.c_str()) != 1) return write_failed(binp);
     PRJform_exbin x;
     if (KZforms_read_exbin(binp.c_str(), &x) != 1) return fail("reading " KZ_EXBIN_NAME " back");
     PRJform_set after;
@@ -948,7 +985,7 @@ int main(int argc, char** argv) {
                 after.limden_nso[1], after.limden_val1[0] * sample_road::kMgCm3PerKgMm3);
     std::printf("%s: %lld bytes written and read back: %d nodes, %d solids, %d shells, load entries %d, "
                 "constraint entries %d, end time %g over %d time points\n",
-                binp.c_str(), static_cast<long long>(kz::file_size64(binp)), x.nnodes, x.nsolid, x.nshell, x.nload,
+                shown(binp).c_str(), static_cast<long long>(kz::file_size64(binp)), x.nnodes, x.nsolid, x.nshell, x.nload,
                 x.nconst, x.endtime, x.kukan);
     PRJform_prop stored;
     if (KZforms_read_prop((base + PROP_NM).c_str(), &stored) != 1) {
@@ -962,7 +999,7 @@ int main(int argc, char** argv) {
                 lo * sample_road::kMgCm3PerKgMm3, KZ_EXBIN_NAME, lo_stored * sample_road::kMgCm3PerKgMm3, PROP_NM);
     KZforms_free_prop(&stored);
     KZforms_free_exbin(&x);
-    if (write_deck(base, out) != 0) return 1;
+    if (write_deck(base, out, shown(out)) != 0) return 1;
     if (report_loaded(base) != 0) return 1;
     if (mesh_and_mesher_input(base, out + "/mesh_work") != 0) return 1;
 
@@ -980,19 +1017,107 @@ int main(int argc, char** argv) {
             return fail("material-property file read back");
         synthetic_results(m, final_prop, results);
         KZforms_free_prop(&final_prop);
-        if (!kz_fixture::write_results(base, results)) return fail("result files in place of the solver");
+        if (!kz_fixture::write_results(base, results))
+            return write_failed(first_missing(base + ".Bdsp", base + ".Bstr"));
         std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15), SYNTHETIC: "
                     "written in place of the solver, no analysis (the bar fixed at z = 0, pressed along z and bent "
                     "towards -x, the load growing with the step, each solid stressed up to 60 %% of what it bears; "
                     "principal stresses to %.2g kgf/mm2, displacements to %.3g mm)\n",
-                    base.c_str(), base.c_str(), results_peak_stress(results), results_peak_disp(results));
+                    shown(base).c_str(), shown(base).c_str(), results_peak_stress(results), results_peak_disp(results));
     }
-    if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
+    if (KZforms_refresh_system(base.c_str(), &sys) != 1) return write_failed(base + SYSTEM_NM);
     int present = 0;
     for (int k = 0; k < KZ_SYS_NKIND; ++k) present += sys.flags[k] ? 1 : 0;
-    std::printf("project %s: %d files flagged in %s (the model with its materials assigned%s)\n", base.c_str(),
+    std::printf("project %s: %d files flagged in %s (the model with its materials assigned%s)\n", shown(base).c_str(),
                 present, SYSTEM_NM, sys.flags[fs_geom_idx] == 2 && sys.flags[fs_soln_idx] && sys.flags[fs_solc_idx]
                                          ? ", both result files"
                                          : "; not every file of an analysed project");
     return 0;
+}
+
+int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
+    // given nothing it writes nothing: the sample's folder is always named; "--replace" is the one thing that lets
+    // the sample road replace a project that exists
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp,
+                                             {{nullptr, 1, 3, {"--replace"}}, {"--scanner", 1, 1}, {"--surface", 2, 3}},
+                                             line);
+        rc >= 0)
+        return rc;
+    const bool replace = line.has("--replace");
+    const std::string mode = line.mode ? line.mode : "";
+    const std::string out = line[0];
+    if (mode == "--scanner") {
+        // the bone as the scanner sees it: the CT volume alone, the source of the main job's DICOM series
+        std::error_code made;
+        std::filesystem::create_directories(out, made);
+        if (made) return create_failed(out, made.value());
+        if (!write_ct_roi(out + "/femur_bar", ""))
+            return write_failed(first_missing(out + "/femur_bar.ctm", out + "/femur_bar.roi"));
+        std::printf("the bone's CT volume as the scanner sees it: %s/femur_bar.ctm, %d x %d x %d voxels of %g mm\n",
+                    out.c_str(), kCtNx, kCtNy, kCtNz, kCtPixel);
+        return 0;
+    }
+    if (mode == "--surface") {
+        // a project of the user's with a ROI (roi_threshold --project made it): its ROI surfaces meshed and the
+        // mesher's input written into the work folder, at the size given (mm)
+        const std::string project = kz::project_base(line[0]);
+        if (!std::filesystem::exists(project + ".roi")) {
+            std::fprintf(stderr, "sample_project: the project %s%s has no ROI (%s.roi) whose surfaces it could mesh: "
+                         "roi_threshold --project %s examples/roi_threshold.v makes it\n",
+                         project.c_str(), SYSTEM_NM, project.c_str(), project.c_str());
+            return 1;
+        }
+        const double size = line.size() > 2 ? std::atof(line[2].c_str()) : kSurfaceSize;
+        if (!(size > 0)) return fail("the surface mesh size (mm) must be above 0");
+        // the work folder is emptied before the mesher's input goes into it
+        if (const std::string why = sample_road::work_folder_refusal(project, line[1], "ftet.bat"); !why.empty()) {
+            std::fprintf(stderr, "sample_project: %s\n", why.c_str());
+            return 1;
+        }
+        return mesh_and_mesher_input(std::filesystem::absolute(project).string(),
+                                     std::filesystem::absolute(line[1]).string(), size);
+    }
+    {
+        // a project there already (the main job's solved sample, say) is replaced only when told so
+        std::error_code there;
+        const std::string sys = out + "/femur_bar" + SYSTEM_NM;
+        if (!replace && std::filesystem::exists(sys, there)) {
+            std::fprintf(stderr,
+                         "sample_project: %s exists already: it is left as it is (give --replace to replace the sample "
+                         "project, its results among its files)\n",
+                         sys.c_str());
+            return 1;
+        }
+    }
+    const std::string bindir = line.size() > 1 ? std::filesystem::absolute(line[1]).string() : "";
+    // the project's CT volume from the DICOM interface instead of drawn here
+    const std::string scanned = line.size() > 2 ? line[2] : "";
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    if (ec) return create_failed(out, ec.value());
+    // the new sample is built whole in a folder of its own inside OUT, then put in place of the old one as a save
+    // puts a project in place: a failure or a stop before leaves the old project as it was
+    kz::remove_dead_folders(out, kStagePrefix);
+    std::string stage;
+    if (!kz::make_owned_folder(out, kStagePrefix, stage)) {
+        std::fprintf(stderr,
+                     KZlang_text("sample_project: cannot make a folder in %s for the new sample: %s\n",
+                                 "sample_project: 新しいサンプル用のフォルダを %s に作れません: %s\n"),
+                     out.c_str(), kz::file_error_text(errno).c_str());
+        return 1;
+    }
+    g_staged = {stage, out};
+    kz::pf::stop_children_on_signals();
+    kz::pf::at_stop([stage] {
+        std::error_code gone;
+        std::filesystem::remove_all(stage, gone);
+    });
+    int rc = build_sample(stage, bindir, scanned);
+    if (rc == 0) rc = put_in_place(stage, out);
+    else keep_solver_log(stage, out);
+    std::filesystem::remove_all(stage, ec);
+    return rc;
 }

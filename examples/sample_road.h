@@ -3,6 +3,8 @@
 // object manager in-process.
 #pragma once
 
+#include <errno.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,8 +37,9 @@ inline OMobj_id at(const std::string& path) { return OMfind_str_subobj(OMroot_ob
 // gives them.
 constexpr double kMgCm3PerKgMm3 = 1e9;
 
+// Said under the name the program was started by (the driver's own), as every error line of a driver begins.
 inline int fail(const char* what) {
-    std::fprintf(stderr, "failed: %s\n", what);
+    std::fprintf(stderr, "%s: failed: %s\n", program_invocation_short_name, what);
     return 1;
 }
 
@@ -172,8 +175,9 @@ inline bool write_loads(const std::string& forcpath, const std::string& condpath
 }
 
 // The solver deck of the project written by the module write_solin on the object manager, as the analysis menu
-// asks for it: the project's name, then "go_write". 0 when the deck was written.
-inline int write_deck(const std::string& base, const std::string& folder) {
+// asks for it: the project's name, then "go_write". 0 when the deck was written; its line names the deck in
+// shown_folder (folder when none is given: the folder the deck goes to when the project is built elsewhere first).
+inline int write_deck(const std::string& base, const std::string& folder, const std::string& shown_folder = "") {
     kz::kit::reset();
     if (kz::studio::load_program_types() != 1 || kz::kit::load_v_text("write_solin solin;") != 1)
         return fail("the module write_solin");
@@ -194,7 +198,8 @@ inline int write_deck(const std::string& base, const std::string& folder) {
     }
     if (f) std::fclose(f);
     cards += last != '\n';
-    std::printf("%s: %d cards of deck version %d written by write_solin\n", deck.c_str(), cards, version);
+    std::printf("%s/EXEC.INP: %d cards of deck version %d written by write_solin\n",
+                (shown_folder.empty() ? folder : shown_folder).c_str(), cards, version);
     return 0;
 }
 
@@ -291,8 +296,9 @@ inline std::string solver_run(const std::string& work, const std::string& bindir
 inline bool finished_well(const std::string& end) { return end == "Successfully finished" || end == "正常終了"; }
 
 // The solver run with its end printed, and each step whose first solution failed the solver's check and was solved
-// again (its result line in the solver's log); 0 when it finished well, else 1 with the solver's log named.
-inline int solve(const std::string& work, const std::string& bindir) {
+// again (its result line in the solver's log); 0 when it finished well, else 1 with the solver's log named (in
+// shown_work when given: the folder the work folder becomes).
+inline int solve(const std::string& work, const std::string& bindir, const std::string& shown_work = "") {
     const std::string end = solver_run(work, bindir);
     std::printf("external_solver: %s\n", end.empty() ? "did not end" : end.c_str());
     for (const char* name : {"/solver.log", "/vx_tmp.log"})
@@ -305,7 +311,16 @@ inline int solve(const std::string& work, const std::string& bindir) {
             break;
         }
     if (finished_well(end)) return 0;
-    std::fprintf(stderr, "the solver's log: %s/solver.log\n", work.c_str());
+    // the log named only where the solver left one
+    const std::string there = shown_work.empty() ? work : shown_work;
+    std::error_code ec;
+    const char* log = std::filesystem::exists(work + "/solver.log", ec)   ? "/solver.log"
+                      : std::filesystem::exists(work + "/vx_tmp.log", ec) ? "/vx_tmp.log"
+                                                                           : nullptr;
+    if (log)
+        std::fprintf(stderr, "%s: the solver's log: %s%s\n", program_invocation_short_name, there.c_str(), log);
+    else
+        std::fprintf(stderr, "%s: the solver left no log in %s\n", program_invocation_short_name, there.c_str());
     return fail("the solver run");
 }
 

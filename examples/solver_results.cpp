@@ -82,12 +82,14 @@ const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
     R"(What the solver's results of a project say as studio's result readers load them: the largest displacement,
 equivalent stress and principal strains of the last stored step, and the constraint forces against the loads.
 
-Exit codes: 0 done, 1 nothing was loaded, 3 the constraint forces miss the loads by more than the tolerance.
+Exit codes: 0 done, 1 nothing was loaded, 2 wrong arguments or an unknown option, 3 the constraint forces miss the
+loads by more than the tolerance.
 )",
     R"(studio の結果リーダーが読むプロジェクトのソルバー結果: 最後に保存したステップの最大変位・相当応力・主ひずみと、
 荷重に対する拘束力を表示します。
 
-終了コード: 0 完了、1 何も読み込めない、3 拘束力が荷重から許容差を超えてずれる。
+終了コード: 0 完了、1 何も読み込めない、2 引数の誤りまたは不明なオプション、3 拘束力が荷重から許容差を超えて
+ずれる。
 )");
 
 }  // namespace
@@ -95,16 +97,14 @@ Exit codes: 0 done, 1 nothing was loaded, 3 the constraint forces miss the loads
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: solver_results <network file> <open-project network file> [tolerance %%]\n");
-        return 2;
-    }
-    const double tolerance = argc > 3 ? std::atof(argv[3]) : 0.5;
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 2, 3}}, line); rc >= 0) return rc;
+    const double tolerance = line.size() > 2 ? std::atof(line[2].c_str()) : 0.5;
     char* args[] = {argv[0], nullptr};
     void* handle = kz::studio::start(1, args);
     if (!handle) return 1;
-    if (kz::studio::load_network_files({argv[1], argv[2]}) != 1) return 1;
+    const kz_example::ReleaseArgs release_args;
+    if (kz::studio::load_network_files({line[0], line[1]}) != 1) return 1;
     kz::studio::run_loop(handle);
     const int maxstep = kz_example::get_int("step_list.out.maxstep");
     if (maxstep < 1) {

@@ -60,16 +60,13 @@ Exit codes: 0 done, 1 a step failed, 2 wrong arguments.
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc != 4) {
-        kz::pf::print_usage(kHelp, std::cerr);
-        return kz::pf::kExitUsage;
-    }
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 3, 3}}, line); rc >= 0) return rc;
     char* start_argv[] = {argv[0], nullptr};
     if (!kz::studio::start(1, start_argv)) return fail("studio did not start");
     // the program runs in the work folder: no path it is given may depend on ours
-    const int rc = import(std::filesystem::absolute(argv[1]).string(), std::filesystem::absolute(argv[2]).string(),
-                          std::filesystem::absolute(argv[3]).string());
+    const int rc = import(std::filesystem::absolute(line[0]).string(), std::filesystem::absolute(line[1]).string(),
+                          std::filesystem::absolute(line[2]).string());
     PCdelete_argv();
     return rc;
 }

@@ -109,14 +109,11 @@ Exit codes: 0 done, 1 a step failed, 2 wrong arguments.
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc != 3) {
-        kz::pf::print_usage(kHelp, std::cerr);
-        return kz::pf::kExitUsage;
-    }
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 2, 2}}, line); rc >= 0) return rc;
     char* start_argv[] = {argv[0], nullptr};
     if (!kz::studio::start(1, start_argv)) return fail("studio did not start");
-    const int rc = open_save(argv[1], argv[2]);
+    const int rc = open_save(line[0], line[1]);
     PCdelete_argv();
     return rc;
 }

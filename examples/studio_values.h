@@ -8,6 +8,15 @@
 
 namespace kz_example {
 
+// Releases the object manager's copy of the arguments (kz::studio::start made it) when the driver's main ends,
+// whichever way it ends.
+struct ReleaseArgs {
+    ReleaseArgs() = default;
+    ReleaseArgs(const ReleaseArgs&) = delete;
+    ReleaseArgs& operator=(const ReleaseArgs&) = delete;
+    ~ReleaseArgs() { PCdelete_argv(); }
+};
+
 inline OMobj_id at(const char* path) { return OMfind_str_subobj(OMroot_obj(), path, OM_OBJ_RW); }
 
 inline int get_int(const char* path) {

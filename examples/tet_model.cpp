@@ -116,12 +116,12 @@ const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
     R"(The sample's bone meshed into tetrahedra by the mesher job of PROGRAM_FOLDER and carried on to the solver deck
 (and the solver's results when PROGRAM_FOLDER holds the solver), in SAMPLE_FOLDER/tet_work.
 
-Exit codes: 0 done, 1 a step failed.
+Exit codes: 0 done, 1 a step failed, 2 wrong arguments or an unknown option.
 )",
     R"(サンプルの骨を PROGRAM_FOLDER のメッシャージョブで四面体メッシュにし、ソルバーデックまで（PROGRAM_FOLDER に
 ソルバーがあれば結果まで）SAMPLE_FOLDER/tet_work で作ります。
 
-終了コード: 0 完了、1 手順が失敗。
+終了コード: 0 完了、1 手順が失敗、2 引数の誤りまたは不明なオプション。
 )");
 
 }  // namespace
@@ -129,12 +129,9 @@ Exit codes: 0 done, 1 a step failed.
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: tet_model <sample folder> <program folder>\n");
-        return 2;
-    }
-    const std::string sample = fs::absolute(argv[1]).string(), bindir = fs::absolute(argv[2]).string();
+    kz_example::Args line;
+    if (const int rc = kz_example::read_args(argc, argv, kHelp, {{nullptr, 2, 2}}, line); rc >= 0) return rc;
+    const std::string sample = fs::absolute(line[0]).string(), bindir = fs::absolute(line[1]).string();
     const std::string work = sample + "/tet_work", base = work + "/vx_tmp";
     if (!working_project(sample, work, bindir)) return fail("the working project and its mesher job");
     std::printf("mesher job: %s/inputs.json and ftet.bat for %s/FloatTetwild_bin.exe and zonecarve.exe\n",

@@ -45,11 +45,15 @@ int command_line(int argc, char** argv, const ProgramHelp& help, std::ostream& o
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i] ? argv[i] : "";
         if (a.empty() || a[0] != '-' || own_option(help, a)) continue;
-        err << help.name << ": " << pick({"unknown option: ", "不明なオプションです: "}) << a << "\n";
-        usage_line(help, err);
-        return kExitUsage;
+        return refuse_option(help, argv[i], err);
     }
     return -1;
+}
+
+int refuse_option(const ProgramHelp& help, const char* arg, std::ostream& err) {
+    err << help.name << ": " << pick({"unknown option: ", "不明なオプションです: "}) << arg << "\n";
+    usage_line(help, err);
+    return kExitUsage;
 }
 
 void print_usage(const ProgramHelp& help, std::ostream& os) {

@@ -32,6 +32,9 @@ inline constexpr int kExitNoDisplay = 3;
 int command_line(int argc, char** argv, const ProgramHelp& help, std::ostream& out, std::ostream& err);
 int command_line(int argc, char** argv, const ProgramHelp& help);
 
+// Refuses an option the program does not know: one line naming it, then the usage; gives kExitUsage.
+int refuse_option(const ProgramHelp& help, const char* arg, std::ostream& err);
+
 // The text in the language of XP_LANG.
 const char* in_language(const LangText& t);
 

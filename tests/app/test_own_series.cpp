@@ -8,12 +8,14 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -766,26 +768,153 @@ TEST(OwnSeries, StudioNamesTheTmpdirItCannotMakeItsWorkFolderIn) {
 
 // Options are never taken for paths: --help answers with the usage and writes nothing, an unknown option is refused.
 // Given nothing, a driver prints its usage under its own name (not the path it was started by), writes nothing and
-// ends with the code of a usage error.
-TEST(OwnSeries, ExampleDriversAnswerHelpAndRefuseUnknownOptions) {
+// ends with the code of a usage error; so does every count of words its forms do not take, with its options in
+// every place, and an unknown option among words it would take. In Japanese the usage is that of its --help.
+TEST(OwnSeries, ExampleDriversTakeNoArgumentForAPathThatTheirFormsDoNotTake) {
+    // each form of a driver's command line: the option that chooses it, how many words it takes (-1: no bound),
+    // an option it takes
+    struct Form {
+        std::string mode;
+        int min, max;
+        std::string option;
+    };
+    struct Driver {
+        const char* program;
+        std::vector<Form> forms;
+        std::vector<std::vector<std::string>> more = {};  // further lines it refuses
+    };
+    const std::vector<Driver> drivers = {
+        {"sample_project",
+         {{"", 1, 3, "--replace"}, {"--scanner", 1, 1, ""}, {"--surface", 2, 3, ""}},
+         {{"--scanner", "w1", "--replace"}, {"--scanner", "--surface", "w1", "w2"}}},
+        {"dicom_project", {{"", 2, 2, "--series=1"}}, {{"--series=", "w1", "w2"}}},
+        {"batch_project", {{"", 3, 3, ""}}},
+        {"batch_client", {{"", 4, -1, ""}}},
+        {"bone_axes", {{"", 2, 2, ""}}},
+        {"ctm_raw", {{"", 2, 2, ""}}},
+        {"load_case", {{"", 1, 1, ""}}},
+        {"measure_model", {{"", 2, 2, ""}}},
+        {"phantom_calibration", {{"", 1, 2, ""}}},
+        {"probe_text", {{"", 3, 4, ""}}},
+        {"result_items", {{"", 2, 2, ""}}},
+        {"roi_threshold", {{"", 2, 2, ""}, {"--project", 2, 2, ""}}},
+        {"solver_results", {{"", 2, 3, ""}}},
+        {"studio_dicom_import", {{"", 3, 3, ""}}},
+        {"studio_open_save", {{"", 2, 2, ""}}},
+        {"tet_model", {{"", 2, 2, ""}}},
+        {"bone_analysis", {{"", 3, 4, ""}}},
+    };
+    auto words = [](int n) {
+        std::vector<std::string> w;
+        for (int i = 1; i <= n; ++i) w.push_back("w" + std::to_string(i));
+        return w;
+    };
+    // n words with the option at place k
+    auto with = [&](int n, const std::string& option, int k) {
+        std::vector<std::string> w = words(n);
+        w.insert(w.begin() + k, option);
+        return w;
+    };
     kz_test::TempDir dir;
-    for (const char* program : {"sample_project", "dicom_project", "batch_project", "batch_client", "bone_axes", "ctm_raw",
-                                "load_case", "measure_model", "phantom_calibration", "probe_text", "result_items",
-                                "roi_threshold", "solver_results", "studio_dicom_import", "studio_open_save",
-                                "tet_model", "bone_analysis"}) {
-        SCOPED_TRACE(program);
-        const std::string cwd = dir.file(program);
+    struct Said {
+        Ran help, help_ja, bare_ja;
+        std::vector<std::pair<std::vector<std::string>, Ran>> wrong;
+    };
+    // the drivers side by side (each run starts a program of every library): their cases in turn
+    std::vector<std::future<Said>> runs;
+    for (const Driver& d : drivers) {
+        const std::string cwd = dir.file(d.program);
         fs::create_directories(cwd);
-        const Ran help = run(program, {"--help"}, cwd);
-        EXPECT_EQ(help.code, 0) << help.out;
-        EXPECT_TRUE(has(help.out, std::string("usage: ") + program)) << help.out;
-        const Ran odd = run(program, {"--hlep"}, cwd);
-        EXPECT_EQ(odd.code, 2) << odd.out;
-        const Ran bare = run(program, {}, cwd);
-        EXPECT_EQ(bare.code, 2) << bare.out;
-        EXPECT_TRUE(has(bare.out, std::string("usage: ") + program + " ")) << bare.out;
-        EXPECT_FALSE(has(bare.out, "/" + std::string(program))) << bare.out;
-        EXPECT_TRUE(fs::is_empty(cwd)) << "something was written";
+        runs.push_back(std::async(std::launch::async, [&, d, cwd] {
+            std::vector<std::vector<std::string>> lines = {{}, {"--hlep"}};
+            for (const Form& f : d.forms) {
+                const int over = f.max < 0 ? -1 : f.max + 7;
+                std::vector<std::string> few = words(f.min - 1), unknown = words(f.min);
+                std::vector<std::string> many = words(std::max(over, 0));
+                if (!f.mode.empty()) {
+                    few.insert(few.begin(), f.mode);
+                    unknown.insert(unknown.begin(), f.mode);
+                    many.insert(many.begin(), f.mode);
+                }
+                unknown.push_back("--frobnicate");
+                lines.push_back(few);
+                lines.push_back(unknown);
+                if (over >= 0) lines.push_back(many);
+                // the form's options in every place of one word too many
+                if (f.max >= 0)
+                    for (const std::string& o : {f.mode, f.option}) {
+                        if (o.empty()) continue;
+                        for (int k = 0; k <= f.max + 1; ++k) {
+                            std::vector<std::string> l = with(f.max + 1, o, k);
+                            if (o != f.mode && !f.mode.empty()) l.insert(l.begin(), f.mode);
+                            lines.push_back(l);
+                        }
+                    }
+            }
+            lines.insert(lines.end(), d.more.begin(), d.more.end());
+            Said s;
+            s.help = run(d.program, {"--help"}, cwd);
+            s.help_ja = run(d.program, {"--help"}, cwd, "XP_LANG=japanese", false);
+            s.bare_ja = run(d.program, {}, cwd, "XP_LANG=japanese", false);
+            for (const auto& l : lines) s.wrong.emplace_back(l, run(d.program, l, cwd));
+            return s;
+        }));
+    }
+    for (size_t i = 0; i < drivers.size(); ++i) {
+        const std::string program = drivers[i].program;
+        SCOPED_TRACE(program);
+        const Said s = runs[i].get();
+        EXPECT_EQ(s.help.code, 0) << s.help.out;
+        ASSERT_EQ(s.help.out.rfind("usage: " + program + " ", 0), 0u) << s.help.out;
+        const std::string usage = s.help.out.substr(0, s.help.out.find('\n') + 1);
+        for (const auto& [line, r] : s.wrong) {
+            std::string given;
+            for (const std::string& w : line) given += " " + w;
+            SCOPED_TRACE(program + given);
+            EXPECT_EQ(r.code, 2) << r.out;
+            EXPECT_TRUE(has(r.out, usage)) << r.out;
+            EXPECT_FALSE(has(r.out, "/" + program)) << r.out;
+        }
+        // one usage text in both languages: the help's and the wrong count's
+        ASSERT_EQ(s.help_ja.out.rfind("使い方: " + program + " ", 0), 0u) << s.help_ja.out;
+        EXPECT_EQ(s.bare_ja.code, 2);
+        EXPECT_EQ(s.bare_ja.out.rfind(s.help_ja.out.substr(0, s.help_ja.out.find('\n') + 1), 0), 0u) << s.bare_ja.out;
+        EXPECT_TRUE(fs::is_empty(dir.file(program))) << "something was written";
+    }
+}
+
+// A driver's error lines begin with its own name: its own, and those of the network files it loads.
+TEST(OwnSeries, ExampleDriversNameThemselvesInTheirReports) {
+    kz_test::TempDir dir;
+    const std::string none = dir.file("none.v");
+    const std::string unread = ": cannot read the network file: " + none + " (No such file or directory)";
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string said;  // after the program's name
+    };
+    const std::vector<Case> cases = {
+        {"roi_threshold", {dir.file("roi"), none}, unread},
+        {"bone_axes", {dir.file("axes"), none}, unread},
+        {"load_case", {none}, unread},
+        {"measure_model", {none, none}, unread},
+        {"probe_text", {none, none, none}, unread},
+        {"result_items", {none, none}, unread},
+        {"solver_results", {none, none}, unread},
+        {"tet_model", {dir.file("no sample"), dir.file("no programs")}, ": failed: the working project"},
+        // a solver that never ran names no log
+        {"sample_project", {dir.file("sample"), dir.file("no programs")},
+         ": the solver left no log in " + dir.file("sample") + "/solve_work\n"},
+    };
+    std::vector<std::future<Ran>> runs;
+    for (const Case& c : cases)
+        runs.push_back(std::async(std::launch::async, [&c] { return run(c.program, c.args); }));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].program);
+        const Ran r = runs[i].get();
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, cases[i].program + cases[i].said)) << r.out;
+        EXPECT_FALSE(has(r.out, "studio: ")) << r.out;
     }
 }
 

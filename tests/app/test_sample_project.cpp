@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "forms/KZforms_ctm.h"
 #include "forms/KZforms_exbin.h"
 #include "forms/KZforms_forc.h"
+#include "futil/KZfutil.h"
 #include "clock/clock.h"
 #include "process/process.h"
 #include "project_fixture/result_files.h"
@@ -570,6 +573,118 @@ TEST_F(SampleProject, WritesNothingUnlessToldWhereAndReplacesOnlyWhenToldSo) {
     // told so, it builds the sample there anew
     EXPECT_EQ(run({"--replace", solved.path()}, empty.path()), 0);
     EXPECT_TRUE(fs::exists(solved.path() + "/femur_bar.geom"));
+    // the option counts after OUT as well
+    fs::remove(solved.path() + "/femur_bar.geom");
+    EXPECT_EQ(run({solved.path(), "--replace"}, empty.path()), 0);
+    EXPECT_TRUE(fs::exists(solved.path() + "/femur_bar.geom"));
+    EXPECT_TRUE(fs::is_empty(empty.path()));
+}
+
+// What a shell command printed (standard output and error) and its end code.
+std::pair<int, std::string> shell(const std::string& cmd) {
+    std::string said;
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    char buf[4096];
+    for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, n);
+    const int st = p ? pclose(p) : -1;
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, said};
+}
+
+// The entries of a folder whose names start with prefix, each with its bytes ("(folder)" for a folder).
+std::map<std::string, std::string> entries(const std::string& dir, const std::string& prefix = "") {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            m[e.path().filename().string()] = e.is_regular_file() ? kz_test::read_text(e.path().string()) : "(folder)";
+    return m;
+}
+
+// A copy of the sample's project files in dir whose results differ from any the sample writes.
+void old_project(const std::string& from, const std::string& dir) {
+    for (const auto& [name, bytes] : entries(from, "femur_bar."))
+        if (bytes != "(folder)") kz_test::write_text(dir + "/" + name, name == "femur_bar.Bdsp" ? bytes + "old" : bytes);
+}
+
+// A replace keeps the old project until the new one is whole: a write that fails while the new sample is built (a
+// file size limit standing for a full disk) or while it is put in place (a folder where a file of it goes) leaves
+// every file of the old project as it was, nothing of the new one beside it, and says which file and why.
+TEST_F(SampleProject, AReplaceThatFailsLeavesTheOldProjectAsItWas) {
+    ASSERT_TRUE(ran_) << out_;
+    kz_test::TempDir old;
+    old_project(dir_->path(), old.path());
+    const std::string replace =
+        "XP_LANG=C exec '" + std::string(KZ_BINARY_DIR) + "/sample_project' --replace '" + old.path() + "'";
+    // files of more than 20 KB cannot be written: the FE model file is the first
+    std::map<std::string, std::string> before = entries(old.path());
+    const auto [code, said] = shell("ulimit -f 40 && trap '' XFSZ && " + replace);
+    EXPECT_EQ(code, 1) << said;
+    EXPECT_NE(said.find("sample_project: cannot write " + old.path() + "/femur_bar.geom: File too large\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(entries(old.path()), before);
+    // the stress results cannot take the place of a folder of that name: the files put in place before are put back
+    fs::remove(old.path() + "/femur_bar.Bstr");
+    fs::create_directories(old.path() + "/femur_bar.Bstr/kept");
+    before = entries(old.path());
+    const auto [code2, said2] = shell(replace);
+    EXPECT_EQ(code2, 1) << said2;
+    EXPECT_NE(said2.find("sample_project: the project " + old.path() + "/femur_bar could not be put in place, it is as "
+                         "it was: " + old.path() + "/femur_bar.Bstr: Is a directory\n"),
+              std::string::npos)
+        << said2;
+    EXPECT_EQ(entries(old.path()), before);
+}
+
+// A replace killed at a rename while the new project goes in place (its journal written, before its first file,
+// half-way, before its system file) leaves the old project or, once the save's journal is finished as opening the
+// project finishes it, the whole new one; the next replace sweeps what the killed one left.
+TEST_F(SampleProject, AReplaceKilledAtARenameLeavesTheOldProjectOrTheWholeNewOne) {
+    ASSERT_TRUE(ran_) << out_;
+    ASSERT_TRUE(fs::exists("/usr/bin/strace")) << "strace (Debian package strace) kills the run at its renames";
+    kz_test::TempDir old, list;
+    old_project(dir_->path(), old.path());
+    const std::map<std::string, std::string> before = entries(old.path(), "femur_bar.");
+    auto replace = [&](const std::string& inject) {
+        return shell("cd '" + old.path() + "' && ASAN_OPTIONS=detect_leaks=0 XP_LANG=C strace -qq -o '" +
+                     list.file("renames") + "' -e trace=rename,renameat,renameat2 " + inject + " '" +
+                     std::string(KZ_BINARY_DIR) + "/sample_project' --replace .");
+    };
+    // the renames of a whole replace: the journal's, then the project's with its system file last
+    const auto [code, said] = replace("");
+    ASSERT_EQ(code, 0) << said;
+    const std::map<std::string, std::string> after = entries(old.path(), "femur_bar.");
+    ASSERT_NE(after, before);
+    std::vector<std::string> renames;
+    {
+        std::istringstream in(kz_test::read_text(list.file("renames")));
+        for (std::string l; std::getline(in, l);)
+            if (l.find("rename") != std::string::npos) renames.push_back(l);
+    }
+    size_t journal = 0, system = 0;
+    for (size_t i = 0; i < renames.size(); ++i) {
+        const bool staged = renames[i].find(".sample_project-") != std::string::npos;
+        if (renames[i].find("/femur_bar.journal\")") != std::string::npos) journal = i + 1;
+        if (!staged && renames[i].find("/femur_bar.sys\")") != std::string::npos) system = i + 1;
+    }
+    ASSERT_GT(journal, 1u) << kz_test::read_text(list.file("renames"));
+    ASSERT_GT(system, journal + 2) << kz_test::read_text(list.file("renames"));
+    for (size_t k : {journal + 1, (journal + system) / 2, system}) {
+        SCOPED_TRACE("killed at rename " + std::to_string(k) + ": " + renames[k - 1]);
+        for (const auto& [name, bytes] : entries(old.path(), "femur_bar.")) fs::remove_all(old.file(name));
+        old_project(dir_->path(), old.path());
+        const auto [killed, told] = replace("-e inject=all:signal=SIGKILL:when=" + std::to_string(k));
+        EXPECT_NE(killed, 0) << told;
+        const kz::SaveRecovery opened = kz::recover_project_save(old.file("femur_bar.sys"));
+        EXPECT_NE(opened, kz::SaveRecovery::Failed);
+        const std::map<std::string, std::string> now = entries(old.path(), "femur_bar.");
+        std::string names;
+        for (const auto& [name, bytes] : now) names += " " + name;
+        EXPECT_TRUE(now == before || now == after) << names;
+    }
+    // the next replace sweeps the folder a killed one built the sample in
+    ASSERT_EQ(replace("").first, 0);
+    EXPECT_TRUE(entries(old.path(), ".sample_project-").empty());
+    EXPECT_EQ(entries(old.path(), "femur_bar."), after);
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ void BM_CcxAlone(benchmark::State& state) {
     const int threads = config > 100 ? config / 100 : adapter_threads();
     int solver = config > 100 ? config % 100 : config;
     if (config <= 0) {
-        const kz::tools::CcxThreads t = kz::tools::ccx_threads(threads, 0, threads);
+        const kz::tools::CcxThreads t = kz::tools::ccx_threads(threads, {});
         solver = t.solver;
     }
     const char* had = std::getenv("CCX_NPROC_EQUATION_SOLVER");

@@ -16,15 +16,15 @@ configuration right in every run where that is another).
     KZ_FEA_BENCH_RUNS=10 taskset -c 0,1 /usr/bin/python3 bench/compare_fea_core.py   (a two-processor mask)
 
 The target: the adapter within 1.15 times the fastest right ccx run (ratio ccx / adapter at least 0.87). Without
-KZ_THREADS the adapter chooses its threads as it does when it runs alone (the processors it may use, the load at its
-start); with it both sides run ccx's own work on that many. Skips cleanly (exit 0) when the benchmark is not built.
+KZ_THREADS the adapter chooses its threads as it does when it runs alone (the processors it may use, less those that
+other work keeps busy at its start), and T is the processors of this process's mask; with it both sides run ccx's
+own work on that many. Skips cleanly (exit 0) when the benchmark is not built.
 
 Runs of 30 December (the machine's 15 processors shared with other builds, its load 5 to 25, masks of two and four
 processors by taskset; bench/README.md has the rows): ccx alone with SPOOLES on 4 threads wrong in 11 of 66 runs
 (on the bar 4 of 25, at 50 000 tetrahedra 3 of 16, at 200 000 2 of 20, at 435 000 2 of 5), on 8 in 3 of 40, on 2
 in 1 of 220 and on 1 in 2 of 120 (ccx's own work on 2, 4, 8 or 15 threads); the adapter's first solve right in all
 116 of its runs.
-"""
 """
 import json
 import os
@@ -46,7 +46,7 @@ def describe(config):
 def main():
     given = os.environ.get("KZ_THREADS")
     # without KZ_THREADS: the processors of this process's mask (taskset), which the adapter may use
-    threads = kz_compare.both_threads(None if given else len(os.sched_getaffinity(0)))
+    threads = kz_compare.both_threads(None if given else kz_compare.usable_processors())
     kz_compare.say_threads(threads, "ccx alone")
     bench = kz_compare.built_benchmark("build/release/bench/bench_fea_core")
     if bench is None:

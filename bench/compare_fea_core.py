@@ -64,14 +64,18 @@ def main():
     print("the machine's load at the end: %.1f" % os.getloadavg()[0])
     # per run name: every repetition's time and whether it was right (the adapter's are right by its check)
     runs = {}
+    chose = {}  # per adapter run name: the threads it chose in each run, ccx's own : the equation solver's
     for b in json.loads(out)["benchmarks"]:
         if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
             continue
         runs.setdefault(b["run_name"], []).append((kz_compare.seconds(b), b.get("right", 1) >= 1,
                                                    b.get("ccx_peak_MB", 0), b.get("solved_again", 0)))
+        if b["run_name"].startswith("BM_Adapter/"):
+            chose.setdefault(b["run_name"], []).append("%g:%g" % (b.get("ccx_threads", 0), b.get("solver_threads", 0)))
     sizes = sorted({int(k.split("/")[1]) for k in runs})
     for size in sizes:
         ours = next((v for k, v in runs.items() if k.startswith("BM_Adapter/%d/" % size)), None)
+        threads_chosen = next((v for k, v in chose.items() if k.startswith("BM_Adapter/%d/" % size)), [])
         if not ours:
             continue
         ours_s = sorted(t for t, _, _, _ in ours)[len(ours) // 2]
@@ -91,8 +95,8 @@ def main():
                 best = (config, right[len(right) // 2])
             if right and len(right) == len(v) and (sound is None or right[len(right) // 2] < sound[1]):
                 sound = (config, right[len(right) // 2])
-        print("ccx alone at %s: %s; the adapter %.1f s (solved again in %d of %d)"
-              % (size, "; ".join(notes), ours_s, again, len(ours)))
+        print("ccx alone at %s: %s; the adapter %.1f s (solved again in %d of %d; on %s)"
+              % (size, "; ".join(notes), ours_s, again, len(ours), ", ".join(threads_chosen)))
         if sound is not None and sound != best:
             print("the fastest configuration right in every run: %s, %.1f s; ratio %.2f"
                   % (describe(sound[0]), sound[1], sound[1] / ours_s))

@@ -164,9 +164,11 @@ public:
         for (const int cpu : kz::affinity_processor_ids()) {
             const auto a = ticks_.find(cpu), b = now.find(cpu);
             if (a == ticks_.end() || b == now.end()) return {};
-            const uint64_t all = b->second.all - a->second.all;
-            busy.push_back(all > 0 ? static_cast<double>(b->second.busy - a->second.busy) / static_cast<double>(all)
-                                   : 0.0);
+            // (counters that went back, a processor taken off line and on again, tell nothing)
+            const bool on = b->second.all > a->second.all && b->second.busy >= a->second.busy;
+            busy.push_back(on ? static_cast<double>(b->second.busy - a->second.busy) /
+                                    static_cast<double>(b->second.all - a->second.all)
+                              : 0.0);
         }
         // this program's own work in the interval (the deck read, ccx's input written) ran on these processors:
         // taken off the busiest first
@@ -192,6 +194,7 @@ private:
 struct RunThreads {
     int ccx = 1, solver = 1;
     std::string ccx_why, solver_why;
+    std::string solver_why_load;  // where other work leaves the equation solver one thread
 };
 RunThreads run_threads(const std::string& unchecked, const BusySample& sample) {
     RunThreads r;
@@ -210,12 +213,16 @@ RunThreads run_threads(const std::string& unchecked, const BusySample& sample) {
         r.ccx = t.ccx;
         r.ccx_why = usable == 1 ? std::string(": the one processor this program may use")
                                 : ": the " + std::to_string(usable) + " processors this program may use";
-        if (t.ccx < usable) {
+        if (t.busy > 0) {
             double taken = 0;
             for (const double b : busy) taken += b;
-            r.ccx_why += ", " + std::to_string(t.busy) + " of them kept busy by other work at the start (" +
-                         fmt("%.1f", taken) + " processors' time over " + fmt("%.2f s", interval) +
-                         ", by their counters in /proc/stat)";
+            const std::string kept = std::to_string(t.busy) + " of them kept busy by other work at the start (" +
+                                     fmt("%.1f", taken) + " processors' time over " + fmt("%.2f s", interval) +
+                                     ", by their counters in /proc/stat)";
+            if (t.ccx < usable) r.ccx_why += ", " + kept + (t.ccx > usable - t.busy ? ", two at least" : "");
+            if (t.solver < std::min(kEquationSolverThreads, t.ccx))
+                r.solver_why_load = ": other work kept " + std::to_string(t.busy) + " of the " + std::to_string(usable) +
+                                    " processors busy at the start";
         }
     }
     if (!unchecked.empty()) {
@@ -225,6 +232,9 @@ RunThreads run_threads(const std::string& unchecked, const BusySample& sample) {
     } else if (const int own = set_threads("CCX_NPROC_EQUATION_SOLVER")) {
         r.solver = own;
         r.solver_why = " as set";
+    } else if (!r.solver_why_load.empty()) {
+        r.solver = 1;
+        r.solver_why = r.solver_why_load;
     } else {
         r.solver = std::min(kEquationSolverThreads, r.ccx);
         r.solver_why = r.solver < kEquationSolverThreads ? ": no more than ccx's own"
@@ -796,8 +806,10 @@ CcxThreads ccx_threads(int processors, const std::vector<double>& busy) {
     const double free_time = std::max<double>(processors, static_cast<double>(busy.size())) - taken;
     const int free = static_cast<int>(std::clamp(std::floor(free_time + 0.5), 0.0, static_cast<double>(processors)));
     t.busy = processors - free;
-    t.ccx = std::max(1, free);
-    t.solver = std::min(kEquationSolverThreads, t.ccx);
+    // beside other work on every processor two threads still take more of them than one does
+    t.ccx = std::max(std::min(2, processors), free);
+    // the equation solver's second thread pays where four processors or more, or two free ones, are there
+    t.solver = processors >= 4 || free >= 2 ? std::min(kEquationSolverThreads, t.ccx) : 1;
     return t;
 }
 

@@ -29,11 +29,12 @@ struct FeaOptions {
 // The threads of a ccx run where the caller sets none (OMP_NUM_THREADS, KZ_THREADS, CCX_NPROC_EQUATION_SOLVER
 // each set by the caller stand as set): ccx's own work (the stiffness, the results: OMP_NUM_THREADS) on the
 // processors this program may use (`processors`, kz::usable_processors()) less those that other work keeps busy,
-// at least one. `busy` holds, for each processor of this program's CPU set, the share of its time other work
+// at least two (one where there is one: beside other work on every processor, two threads take more of them than
+// one). `busy` holds, for each processor of this program's CPU set, the share of its time other work
 // took over a short interval at the start (its own counters, /proc/stat; this program's own work taken out): their
 // sum is the processors kept busy, rounded to the nearest. Work on processors this program may not use does not
 // enter, whatever the machine's load; none known (empty) leaves every processor free. Its equation solver SPOOLES
-// on two where ccx has two or more, else on one. On more than two threads Debian's ccx solves wrongly far more
+// on two where four processors or more, or two free of other work, are there, else on one. On more than two threads Debian's ccx solves wrongly far more
 // often (on four in 11 of 66 runs at 50 000 to 435 000 tetrahedra, on eight in 3 of 40; on two in 1 of 220, on
 // one in 2 of 120), and a wrong solution costs a second solve on one thread, more than four threads save. The
 // model's size does not enter: two threads of the equation solver were as sound as one at every size measured.

@@ -942,9 +942,9 @@ TEST(FeaCoreThreads, WithoutADeckOrWithArgumentsItPrintsItsUsageAndWritesNothing
 }
 
 // ccx's threads where the caller sets none: its own work on the processors this program may use less those other
-// work keeps busy (the sum of their busy shares, rounded), at least one; the equation solver on two where ccx has
-// two or more, else on one. Work on other processors, however much, does not enter; the model's size does not
-// either.
+// work keeps busy (the sum of their busy shares, rounded), at least two; the equation solver on two where four
+// processors or more, or two free ones, are there, else on one. Work on other processors, however much, does not
+// enter; the model's size does not either.
 TEST(FeaCoreThreads, TheThreadsFollowTheProcessorsAndHowBusyTheyAreTheEquationSolverKeepsToTwo) {
     auto times = [](int n, double b) { return std::vector<double>(static_cast<size_t>(n), b); };
     const struct {
@@ -958,10 +958,12 @@ TEST(FeaCoreThreads, TheThreadsFollowTheProcessorsAndHowBusyTheyAreTheEquationSo
         {"a little work beside on each", 7, times(7, 0.05), 7, 2, 0},
         {"three of them busy", 7, {1, 1, 1, 0, 0, 0, 0}, 4, 2, 3},
         {"each half busy", 7, times(7, 0.5), 4, 2, 3},
-        {"all of them busy", 7, times(7, 1.0), 1, 1, 7},
+        {"all of them busy", 7, times(7, 1.0), 2, 2, 7},
+        {"three, all busy", 3, times(3, 1.0), 2, 1, 3},
+        {"three, one busy", 3, {0, 1, 0}, 2, 2, 1},
         {"two quiet ones", 2, {0, 0}, 2, 2, 0},
-        {"two, one of them busy", 2, {0, 1}, 1, 1, 1},
-        {"two, a third of each busy", 2, {0.3, 0.3}, 1, 1, 1},
+        {"two, one of them busy", 2, {0, 1}, 2, 1, 1},
+        {"two, a third of each busy", 2, {0.3, 0.3}, 2, 1, 1},
         {"one", 1, {0}, 1, 1, 0},
         {"one, busy", 1, {1}, 1, 1, 1},
         {"none known", 0, {}, 1, 1, 0},
@@ -974,7 +976,7 @@ TEST(FeaCoreThreads, TheThreadsFollowTheProcessorsAndHowBusyTheyAreTheEquationSo
              std::vector<double> b(15, 1.0);
              b[0] = 0.0;
              return b;
-         }(), 1, 1, 3},
+         }(), 2, 2, 3},
         {"shares out of range or unknown", 4, {std::nan(""), 2.0, -1.0, 0.0}, 3, 2, 1},
     };
     for (const auto& c : cases) {

@@ -2,7 +2,8 @@
 // samples and lossless JPEG, and JPEG 2000 lossless by GDCM's gdcmconv from the native files): the folder scan
 // with the headers of every file, and every file's pixels (JPEG 2000 through the reader's decoding program, found
 // beside this program's build in tools/). When GDCM is found at build time, its image reader reads the same files
-// in the same run, on the same one thread. The JPEG 2000 rows give the peak resident memory of this process and of
+// in the same run, on the same one thread (its JPEG 2000 codec on the threads of KZ_THREADS, as the decoding
+// program's codec is). The JPEG 2000 rows give the peak resident memory of this process and of
 // the decoding program.
 //
 // KZ_DICOM_BENCH_DIR names a folder that keeps the series (for bench/compare_dicom.py); without it the series is
@@ -20,9 +21,11 @@
 #include "bench_scratch.h"
 #include "dicom/KZdicom.h"
 #include "modules/dicom_writer.h"
+#include "threads/threads.h"
 
 #ifdef KZ_HAVE_GDCM
 #include <gdcmImageReader.h>
+#include <gdcmJPEG2000Codec.h>
 #include <gdcmReader.h>
 #endif
 
@@ -192,8 +195,39 @@ void gdcm_pixels(benchmark::State& state, const std::vector<std::string>& files)
 
 void BM_GdcmPixelsNative(benchmark::State& state) { gdcm_pixels(state, series().native); }
 void BM_GdcmPixelsLossless(benchmark::State& state) { gdcm_pixels(state, series().lossless); }
+// GDCM's JPEG 2000 codec on the threads ours takes (KZ_THREADS, else the processors this process may use, as the
+// decoding programs set their codec's pool): the image reader's own codec would make a pool of every online
+// processor of the machine for each frame, so the frames are decoded by a codec of this benchmark's, set as ours.
 void BM_GdcmPixelsJ2k(benchmark::State& state) {
-    gdcm_pixels(state, series().j2k);
+    const std::vector<std::string>& files = series().j2k;
+    for (const std::string& p : files)
+        if (p.empty()) return state.SkipWithError("the series was not written (gdcmconv failed)");
+    const int threads = kz::thread_count();
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const std::string& p : files) {
+            gdcm::ImageReader r;
+            r.SetFileName(p.c_str());
+            if (!r.Read()) return state.SkipWithError("gdcm read failed");
+            const gdcm::Image& im = r.GetImage();
+            gdcm::JPEG2000Codec codec;
+            // 0: on the calling thread alone
+            codec.SetNumberOfThreadsForDecompression(threads > 1 ? threads : 0);
+            codec.SetNumberOfDimensions(im.GetNumberOfDimensions());
+            codec.SetDimensions(im.GetDimensions());
+            codec.SetPixelFormat(im.GetPixelFormat());
+            codec.SetPhotometricInterpretation(im.GetPhotometricInterpretation());
+            codec.SetPlanarConfiguration(im.GetPlanarConfiguration());
+            gdcm::DataElement out;
+            if (!codec.Decode(im.GetDataElement(), out) || !out.GetByteValue() ||
+                out.GetByteValue()->GetLength() < static_cast<uint32_t>(kSize) * kSize * 2)
+                return state.SkipWithError("gdcm decode failed");
+            sum += out.GetByteValue()->GetPointer()[static_cast<size_t>(kSize) * 512 + 512];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kSlices * kSize * kSize);
+    state.counters["codec_threads"] = threads;
     state.counters["peak_MB"] = peak_mb(RUSAGE_SELF);
 }
 

@@ -16,7 +16,8 @@
 //                  files written (its part after ccx)
 // Counters: ccx's peak resident memory (MB) and processor time per run (s), the benchmark process's own peak (MB);
 // of the adapter, solved_again: 1 when its solution failed the check (balance or residual at every free node) and
-// ccx ran once more on one thread.
+// ccx ran once more on one thread; ccx_threads and solver_threads: the threads it gave ccx's own work and its
+// equation solver (its log's "ccx run" line).
 //
 //     build/release/bench/bench_fea_core [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -166,6 +167,7 @@ void BM_Adapter(benchmark::State& state) {
     if (!m.error.empty()) return state.SkipWithError(m.error.c_str());
     const double cpu0 = child_cpu_s();
     double again = 0;  // runs whose solution failed its check and was solved again on one thread
+    double threads = 0, solver = 0;  // the threads the adapter gave ccx and its equation solver, summed over the runs
     for (auto _ : state) {
         std::FILE* out = std::fopen("/dev/null", "w");
         kz::tools::FeaOptions opt;
@@ -174,10 +176,20 @@ void BM_Adapter(benchmark::State& state) {
         std::fclose(out);
         if (rc != 0) return state.SkipWithError("the adapter failed: see EXEC.LOG");
         std::ifstream log(m.dir + "/EXEC.LOG");
-        for (std::string line; std::getline(log, line);)
+        for (std::string line; std::getline(log, line);) {
             if (line.find("; run again with OMP_NUM_THREADS=1") != std::string::npos) ++again;
+            // "ccx run: ... (OMP_NUM_THREADS=N...), the direct solver SPOOLES on ... (CCX_NPROC_EQUATION_SOLVER=S..."
+            if (line.rfind("ccx run: ", 0) == 0) {
+                const size_t omp = line.find("(OMP_NUM_THREADS="), eq = line.find("(CCX_NPROC_EQUATION_SOLVER=");
+                if (omp != std::string::npos) threads += std::atof(line.c_str() + omp + 17);
+                if (eq != std::string::npos) solver += std::atof(line.c_str() + eq + 27);
+            }
+        }
     }
     state.counters["solved_again"] = again;
+    // the mean over the runs: the adapter chooses by how busy its processors are at each start
+    state.counters["ccx_threads"] = threads / static_cast<double>(state.iterations());
+    state.counters["solver_threads"] = solver / static_cast<double>(state.iterations());
     state.counters["ccx_peak_MB"] = child_peak_mb();
     state.counters["own_peak_MB"] = own_peak_mb();
     state.counters["ccx_cpu_s"] = (child_cpu_s() - cpu0) / static_cast<double>(state.iterations());
@@ -214,7 +226,7 @@ void BM_CcxAlone(benchmark::State& state) {
     const int threads = config > 100 ? config / 100 : adapter_threads();
     int solver = config > 100 ? config % 100 : config;
     if (config <= 0) {
-        const kz::tools::CcxThreads t = kz::tools::ccx_threads(threads, 0, threads);
+        const kz::tools::CcxThreads t = kz::tools::ccx_threads(threads, {});
         solver = t.solver;
     }
     const char* had = std::getenv("CCX_NPROC_EQUATION_SOLVER");

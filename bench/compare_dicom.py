@@ -17,10 +17,16 @@ Both sides are timed by the same rule: kz_compare.RUNS warm runs, the median (th
 Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 
+Both sides' JPEG 2000 codecs (OpenJPEG's) run on the threads the row names: ours as KZ_THREADS sets it, GDCM's in
+the benchmark set to the same count (its image reader's own codec would make a pool of every online processor of
+the machine for each frame), so that the JPEG 2000 row is one thread against one (target: at least 1).
+
 The DICOM interface rows: scanlink.exe (beside the benchmark's build, tools/) converting the JPEG 2000 series into
-the CT volume file on every processor of the machine (its slices decoded on all threads), as a program started
-for each run, against GDCM reading the same files in one process (the benchmark's row) and against pydicom with
-its GDCM handler, both single-threaded by nature on the same cores (target: at least 3); and the peak memory of
+the CT volume file on every processor this run may use (its CPU set; its slices decoded on all threads), as a
+program started for each run, against GDCM reading the same files in one process (the benchmark's row run again
+with its codec on as many threads) and against pydicom with its GDCM handler (whose codec makes its pool of every
+online processor, which the run's CPU set holds to its processors), each side on the same processors (target: at
+least 1); and the peak memory of
 that run against the volume's size (target: at most 1.2): the proportional set size (shared pages divided among
 the processes that map them) of scanlink.exe and of its decoding programs together, sampled every few ms over one
 more run (the kernel's count of a child's peak resident set would take in the pages of this Python process it was
@@ -63,7 +69,7 @@ ROWS = [("headers (native)", "BM_DicomScanHeaders", "BM_GdcmHeaders", "native", 
         ("pixels (lossless)", "BM_DicomPixelsLossless", "BM_GdcmPixelsLossless", "lossless", pixels),
         ("pixels (JPEG 2000 lossless)", "BM_DicomPixelsJ2k", "BM_GdcmPixelsJ2k", "j2k", pixels)]
 # the least ratio GDCM / ours a row asks for (the rest: 1)
-TARGETS = {"pixels (JPEG 2000 lossless)": 1 / 1.2}
+TARGETS = {}
 
 
 def pydicom_rows(root, ours):
@@ -87,7 +93,7 @@ def pydicom_rows(root, ours):
             kz_compare.row("DICOM %s, %d files" % (label, len(files[kind])), ours[mine] / 1e3, "pydicom", t / 1e3)
 
 
-INTERFACE_TARGET = 3.0
+INTERFACE_TARGET = 1.0
 MEMORY_TARGET = 1.2
 
 
@@ -138,7 +144,9 @@ def interface_rows(bench, root, ours):
     if not os.path.exists(program) or not files:
         print("DICOM interface rows left out: %s" % ("no scanlink.exe beside the benchmark" if files else "no JPEG 2000 series"))
         return
-    threads = os.cpu_count() or 1
+    threads = kz_compare.usable_processors()
+    # GDCM in one process with its codec on as many threads as ours has
+    gdcm = kz_compare.our_medians(bench, filter_regex="^BM_GdcmPixelsJ2k", threads=threads)
     with tempfile.TemporaryDirectory() as work:
         listed = os.path.join(work, "scanlink.lst")
         with open(listed, "w") as f:
@@ -156,8 +164,9 @@ def interface_rows(bench, root, ours):
         peak = [sampled_peak_mb(start())]
     print(f"ours    DICOM interface, {len(files)} JPEG 2000 files {t * 1e3:10.1f} ms on {threads} threads")
     label = "DICOM interface: %d JPEG 2000 lossless files into the CT volume file" % len(files)
-    if "BM_GdcmPixelsJ2k" in ours:
-        kz_compare.row(label, t, "GDCM in one process", ours["BM_GdcmPixelsJ2k"] / 1e3, INTERFACE_TARGET, threads)
+    if "BM_GdcmPixelsJ2k" in gdcm:
+        kz_compare.row(label, t, "GDCM in one process, its codec on %d threads" % threads, gdcm["BM_GdcmPixelsJ2k"],
+                       INTERFACE_TARGET, threads)
     try:
         import gdcm  # noqa: F401
         from pydicom.pixel_data_handlers import gdcm_handler
@@ -178,7 +187,7 @@ def interface_rows(bench, root, ours):
 def main():
     # both sides on the same threads: KZ_THREADS, else 1
     threads = kz_compare.both_threads(1)
-    kz_compare.say_threads(threads, 'GDCM and pydicom (one thread by nature)')
+    kz_compare.say_threads(threads, "GDCM (its JPEG 2000 codec set to as many) and pydicom (one thread by nature)")
     arg = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_dicom"
     if os.path.isdir(arg):
         pydicom_rows(arg, {})

@@ -16,15 +16,15 @@ configuration right in every run where that is another).
     KZ_FEA_BENCH_RUNS=10 taskset -c 0,1 /usr/bin/python3 bench/compare_fea_core.py   (a two-processor mask)
 
 The target: the adapter within 1.15 times the fastest right ccx run (ratio ccx / adapter at least 0.87). Without
-KZ_THREADS the adapter chooses its threads as it does when it runs alone (the processors it may use, the load at its
-start); with it both sides run ccx's own work on that many. Skips cleanly (exit 0) when the benchmark is not built.
+KZ_THREADS the adapter chooses its threads as it does when it runs alone (the processors it may use, less those that
+other work keeps busy at its start), and T is the processors of this process's mask; with it both sides run ccx's
+own work on that many. Skips cleanly (exit 0) when the benchmark is not built.
 
 Runs of 30 December (the machine's 15 processors shared with other builds, its load 5 to 25, masks of two and four
 processors by taskset; bench/README.md has the rows): ccx alone with SPOOLES on 4 threads wrong in 11 of 66 runs
 (on the bar 4 of 25, at 50 000 tetrahedra 3 of 16, at 200 000 2 of 20, at 435 000 2 of 5), on 8 in 3 of 40, on 2
 in 1 of 220 and on 1 in 2 of 120 (ccx's own work on 2, 4, 8 or 15 threads); the adapter's first solve right in all
 116 of its runs.
-"""
 """
 import json
 import os
@@ -46,7 +46,7 @@ def describe(config):
 def main():
     given = os.environ.get("KZ_THREADS")
     # without KZ_THREADS: the processors of this process's mask (taskset), which the adapter may use
-    threads = kz_compare.both_threads(None if given else len(os.sched_getaffinity(0)))
+    threads = kz_compare.both_threads(None if given else kz_compare.usable_processors())
     kz_compare.say_threads(threads, "ccx alone")
     bench = kz_compare.built_benchmark("build/release/bench/bench_fea_core")
     if bench is None:
@@ -64,14 +64,18 @@ def main():
     print("the machine's load at the end: %.1f" % os.getloadavg()[0])
     # per run name: every repetition's time and whether it was right (the adapter's are right by its check)
     runs = {}
+    chose = {}  # per adapter run name: the threads it chose in each run, ccx's own : the equation solver's
     for b in json.loads(out)["benchmarks"]:
         if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
             continue
         runs.setdefault(b["run_name"], []).append((kz_compare.seconds(b), b.get("right", 1) >= 1,
                                                    b.get("ccx_peak_MB", 0), b.get("solved_again", 0)))
+        if b["run_name"].startswith("BM_Adapter/"):
+            chose.setdefault(b["run_name"], []).append("%g:%g" % (b.get("ccx_threads", 0), b.get("solver_threads", 0)))
     sizes = sorted({int(k.split("/")[1]) for k in runs})
     for size in sizes:
         ours = next((v for k, v in runs.items() if k.startswith("BM_Adapter/%d/" % size)), None)
+        threads_chosen = next((v for k, v in chose.items() if k.startswith("BM_Adapter/%d/" % size)), [])
         if not ours:
             continue
         ours_s = sorted(t for t, _, _, _ in ours)[len(ours) // 2]
@@ -91,8 +95,8 @@ def main():
                 best = (config, right[len(right) // 2])
             if right and len(right) == len(v) and (sound is None or right[len(right) // 2] < sound[1]):
                 sound = (config, right[len(right) // 2])
-        print("ccx alone at %s: %s; the adapter %.1f s (solved again in %d of %d)"
-              % (size, "; ".join(notes), ours_s, again, len(ours)))
+        print("ccx alone at %s: %s; the adapter %.1f s (solved again in %d of %d; on %s)"
+              % (size, "; ".join(notes), ours_s, again, len(ours), ", ".join(threads_chosen)))
         if sound is not None and sound != best:
             print("the fastest configuration right in every run: %s, %.1f s; ratio %.2f"
                   % (describe(sound[0]), sound[1], sound[1] / ours_s))

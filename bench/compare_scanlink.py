@@ -60,8 +60,8 @@ def main():
         if "BM_ScanlinkNative" in ours:
             kz_compare.row("DICOM interface: %d native files into the CT volume file (written)" % len(files),
                            ours["BM_ScanlinkNative"], "pydicom into arrays", t)
-        # the same conversion with its slices read on every processor, against the same pydicom time
-        cores = os.cpu_count() or 1
+        # the same conversion with its slices read on every processor this run may use, against the same pydicom time
+        cores = kz_compare.usable_processors()
         if cores > threads:
             every = kz_compare.our_medians(bench, filter_regex="BM_ScanlinkNative", threads=cores)
             if "BM_ScanlinkNative" in every:

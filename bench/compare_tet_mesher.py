@@ -42,7 +42,8 @@ def main():
             peer = t.get("BM_TubeTetgen/%s/iterations:1/real_time" % edge)
             if ours and peer:
                 kz_compare.row("mesher job and zonecarve, femur-like tube, edge %s mm" % (int(edge) / 1000), ours,
-                               "tetgen program", peer, target=0.83, threads=os.cpu_count())
+                               "tetgen program", peer, target=0.83,
+                               threads=kz_compare.usable_processors())
     return 0
 
 

@@ -89,9 +89,18 @@ def built_benchmark(default):
     return bench
 
 
+def usable_processors():
+    """The processors this process may run on: those of its affinity mask (taskset, a job's CPU set), which is what
+    our programs take as theirs too; the machine's count only where the mask cannot be read."""
+    try:
+        return len(os.sched_getaffinity(0)) or 1
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
 def both_threads(default=None):
     """The number of threads both sides of a comparison run on, and sets it for both: KZ_THREADS when it holds a
-    number of 1 or more, else `default` (None: every processor). Our benchmarks started from here read it through
+    number of 1 or more, else `default` (None: every processor this process may use). Our benchmarks started from here read it through
     KZ_THREADS; VTK's SMP tools and multithreader, OpenCV and the OpenMP/BLAS pools of numpy and scipy are limited
     to it (numpy's own loops run on one thread whatever the setting: scripts that compare with them say so)."""
     n = None
@@ -100,7 +109,7 @@ def both_threads(default=None):
     except ValueError:
         pass
     if not n or n < 1:
-        n = default or os.cpu_count() or 1
+        n = default or usable_processors()
     os.environ["KZ_THREADS"] = str(n)
     for var in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
         os.environ[var] = str(n)

@@ -13,7 +13,9 @@ words. The table written has every row the scripts
 print (kz_compare.row: the row, threads, both times, the ratio peer / ours, its target and whether it is met), then
 one line per script (its threads line, rows, exit code, time and the load average before and after it); the
 machine's state (processors, build type and flags, commit, load) heads it, and the full output of every script
-follows. Every ratio is taken within one script run, so that both sides of a row see the same machine.
+follows. Every ratio is taken within one script run, so that both sides of a row see the same machine. A script
+that ends with another code than 0 (one that does not run, or fails on the way) makes the run end with 1, naming
+it and its last line on standard error and in the table's list of scripts.
 """
 import argparse
 import datetime
@@ -132,8 +134,9 @@ def main():
     head = [
         "# Comparison run",
         "",
-        "- started %s UTC on %d processors; load average at the start %.2f %.2f %.2f"
-        % ((datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), os.cpu_count()) + os.getloadavg()),
+        "- started %s UTC on %d processors of the machine's %d (this run's CPU set); load average at the start "
+        "%.2f %.2f %.2f" % ((datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), len(os.sched_getaffinity(0)),
+                            os.cpu_count()) + os.getloadavg()),
         "- build %s: %s, compiled with %s" % (args.build, cache_value(args.build, "CMAKE_BUILD_TYPE"), flags),
         "- commit %s" % subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True,
                                        text=True).stdout.strip(),
@@ -144,7 +147,7 @@ def main():
             if args.isa else "the processor's widest", processor()),
         "",
     ]
-    rows, scripts_run, outputs = [], [], []
+    rows, scripts_run, outputs, failed = [], [], [], []
     for script in scripts:
         name = os.path.basename(script)
         cmd = ["/usr/bin/python3", script]
@@ -168,9 +171,16 @@ def main():
             name, cell(threads.split(":", 1)[-1]), len(found), "exit %d" % code, took, before, after))
         outputs += ["", "## %s (exit %d, %.0f s)" % (name, code, took), "", "```", *lines, "```"]
         print("%-32s %5.0f s  exit %d" % (name, took, code), flush=True)
+        if code != 0:
+            failed.append("%s (exit %d%s)" % (name, code, ": " + lines[-1] if lines else ""))
         # the table so far, rewritten after every script, so that a run cut short keeps what it measured
         write(args.out, head, rows, scripts_run, outputs, len(scripts_run) == len(scripts))
     print("written: %s" % args.out)
+    # a script that did not run has no rows: the run fails, naming it
+    if failed:
+        print("failed: %d of %d scripts did not run: %s" % (len(failed), len(scripts), "; ".join(failed)),
+              file=sys.stderr)
+        return 1
     return 0
 
 
@@ -180,8 +190,9 @@ def write(path, head, rows, scripts_run, outputs, done):
     table = ["## Rows (ratio: the peer's time / ours, above 1 ours faster; the target is the least ratio)", "",
              "%d rows, %d at or above target, %d below" % (len(rows), len(rows) - below, below), "",
              "| script | row | threads | ours | peer | ratio | target | |", "|---|---|---|---|---|---|---|---|"]
-    per_script = ["", "## Scripts", "", "| script | threads | rows | exit | s | load before / after |",
-                  "|---|---|---|---|---|---|"]
+    not_run = sum(1 for r in scripts_run if "| exit 0 |" not in r)
+    per_script = ["", "## Scripts", "", "%d scripts, %d of them failed (an exit other than 0)" % (len(scripts_run), not_run),
+                  "", "| script | threads | rows | exit | s | load before / after |", "|---|---|---|---|---|---|"]
     text = "\n".join(head + table + rows + per_script + scripts_run + ["", state, "", "# Output of every script"]
                      + outputs)
     with open(path + ".tmp", "w") as f:

@@ -58,13 +58,19 @@ std::string installation_avsenv(const std::string& exe_path) {
 }
 
 void report_lock_problem(std::ostream& err, const char* program, const kz::pf::NamedMutex& mutex,
-                         kz::forms::FrontEnd* front) {
+                         kz::forms::FrontEnd* front, InstanceLock lock) {
+    const bool batch = lock == InstanceLock::Batch;
     const std::string text =
-        mutex.busy() ? std::string(KZlang_text("another jobrunner or updater is running (only one of them runs at a time)",
-                                               "別の jobrunner か updater が実行中です（同時に動くのはどちらか一つです）"))
-                     : KZlang_text("cannot take the lock that lets only one jobrunner or updater run: ",
-                                   "jobrunner と updater を一つだけ動かすためのロックを取れません: ") +
-                           mutex.lock_error();
+        mutex.busy()
+            ? std::string(batch ? KZlang_text("another jobrunner or updater is running (only one of them runs at a time)",
+                                              "別の jobrunner か updater が実行中です（同時に動くのはどちらか一つです）")
+                                : KZlang_text("another jobclient is running (only one runs at a time)",
+                                              "別の jobclient が実行中です（同時に動くのは一つだけです）"))
+            : (batch ? KZlang_text("cannot take the lock that lets only one jobrunner or updater run: ",
+                                   "jobrunner と updater を一つだけ動かすためのロックを取れません: ")
+                     : KZlang_text("cannot take the lock that lets only one jobclient run: ",
+                                   "jobclient を一つだけ動かすためのロックを取れません: ")) +
+                  mutex.lock_error();
     err << program << ": " << text << "\n";
     if (front) {
         kz::forms::MessageBox box;
@@ -73,4 +79,11 @@ void report_lock_problem(std::ostream& err, const char* program, const kz::pf::N
         box.buttons = kz::forms::standard_buttons(kz::forms::mbOK);
         front->message_box(box);
     }
+}
+
+void report_no_display(std::ostream& err, const char* program, const char* besides_en, const char* besides_ja) {
+    err << program << ": "
+        << KZlang_text("needs a display (DISPLAY or WAYLAND_DISPLAY) to be used",
+                       "使うには画面 (DISPLAY か WAYLAND_DISPLAY) が必要です")
+        << (besides_en ? KZlang_text(besides_en, besides_ja) : "") << "\n";
 }

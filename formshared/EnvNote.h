@@ -27,8 +27,15 @@ class NamedMutex;
 namespace kz::forms {
 class FrontEnd;
 }
+// The single-instance locks of the form programs: "VX_BATCH", one jobrunner or updater at a time, and
+// "VX_RBATCH", one jobclient.
+enum class InstanceLock { Batch, RemoteClient };
 // Why a form program could not take its single-instance lock (another program holds it, or the lock file
 // cannot be made and the system's reason): one line on err, and the same text in an error box when a window
 // system's front end is given.
 void report_lock_problem(std::ostream& err, const char* program, const kz::pf::NamedMutex& mutex,
-                         kz::forms::FrontEnd* front);
+                         kz::forms::FrontEnd* front, InstanceLock lock = InstanceLock::Batch);
+// That a form program needs a display, one line on err in the language of XP_LANG ("<program>: needs a display
+// (DISPLAY or WAYLAND_DISPLAY) to be used"), the clause `besides` (English, Japanese) after it when given.
+void report_no_display(std::ostream& err, const char* program, const char* besides_en = nullptr,
+                       const char* besides_ja = nullptr);

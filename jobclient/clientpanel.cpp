@@ -371,7 +371,11 @@ int jobclient_main(int argc, char** argv) { return jobclient_main(argc, argv, nu
 int jobclient_main(int argc, char** argv, WindowSystem* windows) {
     (void)argc;
     kz::pf::NamedMutex mutex;
-    if (!mutex.try_acquire("VX_RBATCH")) return 1;
+    if (!mutex.try_acquire("VX_RBATCH")) {
+        report_lock_problem(std::cerr, "jobclient", mutex, windows ? &windows->front() : nullptr,
+                            InstanceLock::RemoteClient);
+        return 1;
+    }
     EventLoop loop;
     QuietFrontEnd quiet;
     FrontEnd& front = windows ? windows->front() : quiet;
@@ -393,7 +397,7 @@ int jobclient_main(int argc, char** argv, WindowSystem* windows) {
     if (!windows) {
         // without a display nobody can use the form: the start-up shows it once and ends
         app.guarded([&] { form->show(); });
-        std::cerr << "jobclient: needs a display (DISPLAY or WAYLAND_DISPLAY) to be used\n";
+        report_no_display(std::cerr, "jobclient");
         return kz::pf::kExitNoDisplay;
     }
     app.run(*form);

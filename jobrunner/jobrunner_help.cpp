@@ -23,10 +23,11 @@ Environment:
                         the programs it starts get it as well
 
 Exit codes:
-  0  every project named ran to a good end, or none was named
+  0  every project named ran to a good end (or, with a display, the window was closed)
   1  no installation around the program (avsenv missing, or no language in it), or another jobrunner or
      updater runs
   2  a project could not be queued, a run failed or the batch stopped before its end; an unknown option
+  3  no display and no project named: nothing to run, and nobody can use the window
 Stopped by Ctrl-C (SIGINT), SIGTERM or SIGHUP, it stops the running outside program and what that started,
 says so and ends by the signal (130 for Ctrl-C in a shell).
 )";
@@ -51,10 +52,11 @@ const char* const kJapanese = R"(保存済みのプロジェクトを、外部�
                         ウィンドウの言語。インストールの外では英語。起動する外部プログラムにも渡す
 
 終了コード:
-  0  指定したすべてのプロジェクトが正常に終了した、またはプロジェクトの指定がない
+  0  指定したすべてのプロジェクトが正常に終了した (画面があるときはウィンドウが閉じられた)
   1  プログラムの周りにインストールがない（avsenv がない、または言語の指定がない）、
      または別の jobrunner か updater が実行中
   2  追加できないプロジェクトがあった、処理が異常終了した、またはバッチが途中で止まった; 不明なオプション
+  3  画面がなく、プロジェクトの指定もない: 実行するものがなく、ウィンドウも使えない
 Ctrl-C（SIGINT）、SIGTERM、SIGHUP で止められると、実行中の外部プログラムとそれが起動したものを止め、
 その旨を表示してそのシグナルで終了します（シェルでは Ctrl-C で 130）。
 )";

@@ -12,6 +12,8 @@
 #include <ostream>
 
 #include "EnvNote.h"
+#include "cmdline/cmdline.h"
+#include "jobrunner_help.h"
 #include "ixforms/KZixforms_pref.h"
 #include "ParamUI.h"
 #include "ZfilesData.h"
@@ -333,6 +335,13 @@ int jobrunner_main(int argc, char** argv, WindowSystem* windows) {
     }
     // batch mode: the projects named on the command line are queued and run to the end; a project that
     // cannot be queued, a failed item or a batch stopped before its end gives the end code 2
+    if (named.empty()) {
+        // nothing to run and no window to choose in: say what it needs
+        report_no_display(std::cerr, "jobrunner", "; without one it runs the projects (their .sys files) named on the command line",
+                          "。画面がないときはコマンドラインで指定したプロジェクト (.sys ファイル) を実行します");
+        kz::pf::print_usage(kJobrunnerHelp, std::cerr);
+        return kz::pf::kExitNoDisplay;
+    }
     const int refused = form.queue_named(named, &std::cerr);
     if (form.item_count == 0) return refused == 0 ? 0 : 2;
     form.ExecuteBtnClick();

@@ -14,10 +14,28 @@ missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Another apt or dpkg (a fresh machine's daily update, a set-up started beside this one) may hold the package
+# locks: both steps wait for them, saying so, up to ten minutes. apt-get waits for dpkg's lock by its own option;
+# the package lists' lock of its update it does not wait for, so the update is tried again while another holds it.
+LOCK_WAIT=600
+apt_update() {
+  local waited=0 said
+  while ! said=$($SUDO apt-get -o DPkg::Lock::Timeout=$LOCK_WAIT update -qq 2>&1); do
+    if ! grep -q "Could not get lock" <<<"$said" || [ $waited -ge $LOCK_WAIT ]; then
+      echo "$said" >&2
+      return 1
+    fi
+    [ $waited -eq 0 ] && echo "waiting for the package lists' lock, which another apt or dpkg holds (at most $((LOCK_WAIT / 60)) minutes)"
+    sleep 5
+    waited=$((waited + 5))
+  done
+  [ -z "$said" ] || echo "$said"
+}
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
+  echo "(where another apt or dpkg holds the package lock, this waits for it, at most $((LOCK_WAIT / 60)) minutes)"
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  apt_update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=$LOCK_WAIT install -y -qq "${missing[@]}"
 fi

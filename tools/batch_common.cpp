@@ -79,7 +79,8 @@ bool add_exec_note(const std::string& dir, const std::string& text) {
     ToolLog note("batch server", ToolLog::Stamp::Program);
     if (!note.open(dir + "/EXEC.LOG", ToolLog::Open::Append)) return false;
     note.line(text);
-    return true;
+    note.close();
+    return note.error() == 0;
 }
 
 // Bytes under a folder: its own files, not what its symbolic links name.

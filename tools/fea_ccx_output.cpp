@@ -118,30 +118,44 @@ bool steps_balanced(const KdeckModel& m, const CcxPlan& plan, const std::vector<
 }
 
 // Whether ccx printed every node's displacements and every element's stresses and strains (a shell's at both of
-// its integration points) in every step, each element's line of a block once; false with why. A line left out,
-// or one printed in the place of another's, leaves that element's values unknown: the printout is cut.
+// its integration points) in every step, each node's line and each element's line of a block once; false with why.
+// A line left out, or one printed in the place of another's, leaves that element's values unknown: the printout is
+// cut. A line printed twice beside the others is named as such (the node or the element, as ccx numbers them).
 bool steps_complete(const KdeckModel& m, const std::vector<Step>& steps, std::string* why) {
     auto fail = [&](const std::string& w) {
         if (why) *why = w;
         return false;
     };
     const int64_t nnodes = static_cast<int64_t>(m.coords.size() / 3);
-    const int64_t nshell = static_cast<int64_t>(m.shells.size() / 3);
+    const int64_t nsolid = static_cast<int64_t>(m.solids.size() / 4), nshell = static_cast<int64_t>(m.shells.size() / 3);
     for (size_t s = 0; s < steps.size(); ++s) {
         const Step& d = steps[s];
-        if (std::count(d.u_seen.begin(), d.u_seen.end(), 1) != nnodes)
-            return fail("ccx printed the displacements of only some nodes in step " + std::to_string(s + 1));
-        // the first block that is not whole: its stresses (0) or strains (1)
-        int short_of = -1;
-        for (size_t i = 0; i < d.so_lines.size() && short_of < 0; ++i)
-            if (d.so_lines[i] != 1) short_of = static_cast<int>(i % 2);
-        for (int64_t e = 0; e < nshell && short_of < 0; ++e)
+        const std::string in_step = " in step " + std::to_string(s + 1);
+        if (std::count(d.u_seen.begin(), d.u_seen.end(), 1) != nnodes) {
+            const auto twice = std::find(d.u_seen.begin(), d.u_seen.end(), 2);
+            if (std::count(d.u_seen.begin(), d.u_seen.end(), 0) > 0 || twice == d.u_seen.end())
+                return fail("ccx printed the displacements of only some nodes" + in_step);
+            return fail("ccx printed the displacements of node " + std::to_string(twice - d.u_seen.begin() + 1) +
+                        " twice" + in_step);
+        }
+        // the first block that is not whole (its stresses, 0, or its strains, 1) where a line is missing, else the
+        // first element with a line of a block twice
+        int short_of = -1, twice_of = -1;
+        int64_t twice = 0;
+        auto seen = [&](uint8_t lines, int kind, int64_t element) {
+            if (lines == 0 && short_of < 0) short_of = kind;
+            if (lines > 1 && twice_of < 0) twice_of = kind, twice = element;
+        };
+        for (size_t i = 0; i < d.so_lines.size(); ++i) seen(d.so_lines[i], static_cast<int>(i % 2), static_cast<int64_t>(i / 2) + 1);
+        for (int64_t e = 0; e < nshell; ++e)
             if (m.shell_thickness[e] > 0)
-                for (int k = 0; k < 4 && short_of < 0; ++k)
-                    if (d.sh_lines[4 * static_cast<size_t>(e) + k] != 1) short_of = k / 2;
+                for (int k = 0; k < 4; ++k) seen(d.sh_lines[4 * static_cast<size_t>(e) + k], k / 2, nsolid + e + 1);
         if (short_of >= 0)
             return fail(std::string("ccx printed the ") + (short_of == 0 ? "stresses" : "strains") +
-                        " of only some elements in step " + std::to_string(s + 1));
+                        " of only some elements" + in_step);
+        if (twice_of >= 0)
+            return fail(std::string("ccx printed the ") + (twice_of == 0 ? "stresses" : "strains") + " of element " +
+                        std::to_string(twice) + " twice" + in_step);
     }
     return true;
 }

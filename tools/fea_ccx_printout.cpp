@@ -134,7 +134,7 @@ bool read_printout(const KdeckModel& m, size_t nsteps, std::string_view text, co
             if (n < 1 || n > nnodes) return fail_after("ccx printed an unknown node " + std::to_string(n));
             if (block == kU) {
                 for (int k = 0; k < 3; ++k) d.u[3 * (n - 1) + k] = v[1 + k];
-                d.u_seen[n - 1] = 1;
+                d.u_seen[n - 1] = static_cast<char>(std::min(d.u_seen[n - 1] + 1, 2));  // counted to two too
             } else {
                 d.rf_node.push_back(static_cast<int32_t>(n));
                 d.rf.insert(d.rf.end(), v + 1, v + 4);

@@ -19,7 +19,7 @@ namespace kz::tools::ccx {
 // One step's printed blocks.
 struct Step {
     std::vector<double> u;                  // 3 per node
-    std::vector<char> u_seen;
+    std::vector<char> u_seen;               // the lines of each node (2 where more than one)
     std::vector<int32_t> rf_node;           // 1-based
     std::vector<double> rf;                 // 3 per entry
     std::vector<double> so_s, so_e;         // 6 per solid

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -102,28 +104,99 @@ int set_threads(const char* name) {
     return end != v && *end == '\0' && n >= 1 ? static_cast<int>(std::min<long>(n, 1024)) : 0;
 }
 
-// The machine's one-minute load average (/proc/loadavg), 0 when it cannot be read.
-double load_average() {
-    char text[128] = {};
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        const size_t n = std::fread(text, 1, sizeof text - 1, f);
-        std::fclose(f);
-        double load = 0;
-        if (std::from_chars(text, text + n, load).ec == std::errc()) return load;
+// The counters of /proc/stat's per-processor lines ("cpu3 user nice system idle iowait irq softirq steal ..."):
+// per processor number, the clock ticks it spent busy and in all.
+struct ProcessorTicks {
+    uint64_t busy = 0, all = 0;
+};
+std::map<int, ProcessorTicks> processor_ticks() {
+    std::map<int, ProcessorTicks> ticks;
+    std::FILE* f = std::fopen("/proc/stat", "r");
+    if (!f) return ticks;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "cpu", 3) != 0 || line[3] < '0' || line[3] > '9') continue;
+        const char* p = line + 3;
+        const char* const end = line + std::strlen(line);
+        int cpu = 0;
+        auto r = std::from_chars(p, end, cpu);
+        if (r.ec != std::errc()) continue;
+        p = r.ptr;
+        uint64_t v[8] = {};
+        int n = 0;
+        for (; n < 8; ++n) {
+            while (p < end && *p == ' ') ++p;
+            r = std::from_chars(p, end, v[n]);
+            if (r.ec != std::errc()) break;
+            p = r.ptr;
+        }
+        if (n < 4) continue;
+        // idle and waiting for input (the fourth and fifth) are free time; the guests' time is within user and nice
+        const uint64_t busy = v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+        ticks[cpu] = {busy, busy + v[3] + v[4]};
     }
-    return 0;
+    std::fclose(f);
+    return ticks;
 }
+
+// This process's own processor time in seconds, every thread's.
+double own_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// How busy other work keeps the processors of this program's CPU set: their counters taken when the run starts
+// and again before ccx starts (at least kLeastMs apart), this program's own processor time in between taken out.
+class BusySample {
+public:
+    static constexpr int kLeastMs = 100;
+    BusySample() : ticks_(processor_ticks()), own_(own_cpu_seconds()) {}
+    // Per processor of the CPU set, the share of the interval other work kept it busy; empty when the counters
+    // cannot be read. seconds: the interval.
+    std::vector<double> busy(double* seconds) const {
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - from_).count();
+        if (waited * 1000 < kLeastMs) kz::pf::system_clock().sleep_ms(static_cast<int>(kLeastMs - waited * 1000) + 1);
+        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from_).count();
+        const std::map<int, ProcessorTicks> now = processor_ticks();
+        std::vector<double> busy;
+        for (const int cpu : kz::affinity_processor_ids()) {
+            const auto a = ticks_.find(cpu), b = now.find(cpu);
+            if (a == ticks_.end() || b == now.end()) return {};
+            // (counters that went back, a processor taken off line and on again, tell nothing)
+            const bool on = b->second.all > a->second.all && b->second.busy >= a->second.busy;
+            busy.push_back(on ? static_cast<double>(b->second.busy - a->second.busy) /
+                                    static_cast<double>(b->second.all - a->second.all)
+                              : 0.0);
+        }
+        // this program's own work in the interval (the deck read, ccx's input written) ran on these processors:
+        // taken off the busiest first
+        double own = *seconds > 0 ? (own_cpu_seconds() - own_) / *seconds : 0.0;
+        std::sort(busy.begin(), busy.end(), std::greater<>());
+        for (double& b : busy) {
+            const double off = std::clamp(own, 0.0, b);
+            b -= off, own -= off;
+        }
+        return busy;
+    }
+
+private:
+    std::map<int, ProcessorTicks> ticks_;
+    double own_;
+    std::chrono::steady_clock::time_point from_ = std::chrono::steady_clock::now();
+};
 
 // A run's threads (see ccx_threads) and, for the log, why they are so many. What the caller sets stands:
 // OMP_NUM_THREADS, else KZ_THREADS, for ccx's own; CCX_NPROC_EQUATION_SOLVER for the equation solver's, which
-// keeps to one where the solution cannot be checked (`unchecked` says why).
+// keeps to one where the solution cannot be checked (`unchecked` says why). Else the processors this program may
+// use and how busy other work keeps them (`sample`, begun at the run's start).
 struct RunThreads {
     int ccx = 1, solver = 1;
     std::string ccx_why, solver_why;
-    int solver_by_load = 0;         // where the load at the start leaves the equation solver one thread
-    std::string solver_why_load;
+    std::string solver_why_load;  // where other work leaves the equation solver one thread
 };
-RunThreads run_threads(const std::string& unchecked) {
+RunThreads run_threads(const std::string& unchecked, const BusySample& sample) {
     RunThreads r;
     if (const int omp = set_threads("OMP_NUM_THREADS")) {
         r.ccx = omp;
@@ -133,19 +206,24 @@ RunThreads run_threads(const std::string& unchecked) {
         r.ccx_why = " as KZ_THREADS sets";
     } else {
         const int usable = kz::usable_processors();
-        const double load = load_average();
-        const long online = sysconf(_SC_NPROCESSORS_ONLN);
-        const CcxThreads t = ccx_threads(usable, load, online > 0 ? static_cast<int>(std::min<long>(online, 1 << 20)) : usable);
+        double interval = 0;
+        // (one processor is one thread however busy: nothing to sample)
+        const std::vector<double> busy = usable > 1 ? sample.busy(&interval) : std::vector<double>();
+        const CcxThreads t = ccx_threads(usable, busy);
         r.ccx = t.ccx;
         r.ccx_why = usable == 1 ? std::string(": the one processor this program may use")
                                 : ": the " + std::to_string(usable) + " processors this program may use";
-        if (t.halved) r.ccx_why = ": half" + r.ccx_why.substr(1);
-        const std::string at_start = "the machine's load at the start (" + fmt("%.2f", load) + ")";
-        if (t.halved) r.ccx_why += ", " + at_start + " beyond twice their number";
-        if (t.solver < std::min(kEquationSolverThreads, t.ccx))
-            r.solver_why_load = ": " + at_start + " keeps " + std::to_string(t.busy) + " of the " + std::to_string(usable) +
-                                " processors busy";
-        r.solver_by_load = t.solver;
+        if (t.busy > 0) {
+            double taken = 0;
+            for (const double b : busy) taken += b;
+            const std::string kept = std::to_string(t.busy) + " of them kept busy by other work at the start (" +
+                                     fmt("%.1f", taken) + " processors' time over " + fmt("%.2f s", interval) +
+                                     ", by their counters in /proc/stat)";
+            if (t.ccx < usable) r.ccx_why += ", " + kept + (t.ccx > usable - t.busy ? ", two at least" : "");
+            if (t.solver < std::min(kEquationSolverThreads, t.ccx))
+                r.solver_why_load = ": other work kept " + std::to_string(t.busy) + " of the " + std::to_string(usable) +
+                                    " processors busy at the start";
+        }
     }
     if (!unchecked.empty()) {
         r.solver = 1;
@@ -155,7 +233,7 @@ RunThreads run_threads(const std::string& unchecked) {
         r.solver = own;
         r.solver_why = " as set";
     } else if (!r.solver_why_load.empty()) {
-        r.solver = r.solver_by_load;
+        r.solver = 1;
         r.solver_why = r.solver_why_load;
     } else {
         r.solver = std::min(kEquationSolverThreads, r.ccx);
@@ -176,22 +254,38 @@ public:
         std::fflush(out_);
     }
     // The end: the reason of a failure in the log, on standard error and after the end line's code and flag (its
-    // first line), so that whoever shows the failure can name it; a full disk is named whatever failed on it, and
-    // the exit code tells it (kDiskFullExit). The failed write's own code decides; where no write of the run's own
-    // failed (ccx's failure, a deck or a model refused), the disk as it is now, before ccx's output is removed.
+    // first line), so that whoever shows the failure can name it; a full disk (or a quota used up) is named
+    // whatever failed on it, and the exit code tells it (kDiskFullExit). The failed write's own code decides; where
+    // no write of the run's own failed (ccx's failure, a deck or a model refused), the disk as it is now, before
+    // ccx's output is removed. A log that could not be written whole fails the run as any other write of its own:
+    // its results are not stored.
     int end(FeaEnd e) {
         // what a deck or ccx gave is quoted in printable text: the reason reaches logs and lines that others parse
         e.why = kz::printable_text(e.why, true);
+        if (e.code == 0) {
+            if (!e.why.empty()) log(e.why);
+            remove_ccx_scratch();
+            log("time in all: " + seconds(started_));
+            log_.close();
+            if (const int cut = log_.error(); cut != 0) {
+                std::remove(at(kBdsp).c_str());
+                std::remove(at(kBstr).c_str());
+                e = {-1, 0, "the log " + at(kLog) + " is cut short: " + std::strerror(cut), cut};
+            } else {
+                std::fprintf(out_, "##$$ExSv end %d %d\n", e.code, e.flag);
+                std::fflush(out_);
+                return 0;
+            }
+        }
         const bool full = e.code < 0 && (e.error != 0 ? e.error == ENOSPC || e.error == EDQUOT : disk_full());
         if (e.code < 0) {
             if (e.why.empty()) e.why = "the run failed";
-            if (e.why.find("No space left on device") == std::string::npos && full)
-                e.why += " (No space left on device: the disk of the work folder is full)";
+            // the system's own words for what is full: a disk, or the quota of its owner
+            const std::string said = std::strerror(e.error == EDQUOT ? EDQUOT : ENOSPC);
+            if (full && e.why.find(said) == std::string::npos)
+                e.why += " (" + said + (e.error == EDQUOT ? ": the disk quota of the work folder is used up)"
+                                                          : ": the disk of the work folder is full)");
             log("error: " + e.why);
-            // why the log could not be written, once: where the reason is that, it holds it already
-            const bool log_named = log_why_.empty() || e.why.find(log_why_) != std::string::npos;
-            std::fprintf(stderr, "%s: error: %s%s\n", name(), e.why.c_str(), log_named ? "" : ("; " + log_why_).c_str());
-            std::fflush(stderr);
         } else if (!e.why.empty()) {
             log(e.why);
         }
@@ -199,6 +293,15 @@ public:
         remove_ccx_scratch();
         log("time in all: " + seconds(started_) + (e.code < 0 ? "; no results are stored" : ""));
         log_.close();
+        if (e.code < 0) {
+            // why the log could not be written, once: where the reason is that, it holds it already
+            std::string log_why = log_why_;
+            if (log_why.empty() && log_.error() != 0 && log_.error() != e.error && e.why.find(at(kLog)) == std::string::npos)
+                log_why = "the log " + at(kLog) + " is cut short: " + std::strerror(log_.error());
+            const bool log_named = log_why.empty() || e.why.find(log_why) != std::string::npos;
+            std::fprintf(stderr, "%s: error: %s%s\n", name(), e.why.c_str(), log_named ? "" : ("; " + log_why).c_str());
+            std::fflush(stderr);
+        }
         std::string line = "##$$ExSv end " + std::to_string(e.code) + " " + std::to_string(e.flag);
         if (e.code < 0) {
             std::string first = e.why.substr(0, e.why.find('\n'));
@@ -260,6 +363,8 @@ private:
     std::string log_why_;
     int log_error_ = 0;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    // how busy other work keeps this program's processors, from the run's start until ccx's threads are chosen
+    const BusySample busy_sample_;
 };
 
 // What the deck asks for that a linear elastic static analysis does not model, card by card.
@@ -511,7 +616,7 @@ int Run::go() {
     progress(10);
     // ccx's threads for this run only (the caller's environment is given back after it), and why they are so many
     const std::string unchecked = residual_unchecked(m, plan);
-    const RunThreads threads = run_threads(unchecked);
+    const RunThreads threads = run_threads(unchecked, busy_sample_);
     std::vector<std::string> summary;
     // a step's result line says when its solution is a second one
     auto solved_again_note = [&](const std::string& threads_first) {
@@ -575,18 +680,21 @@ int Run::go() {
 
 }  // namespace
 
-CcxThreads ccx_threads(int processors, double load, int online) {
+CcxThreads ccx_threads(int processors, const std::vector<double>& busy) {
     CcxThreads t;
     processors = std::max(1, processors);
-    // the load falls on this program's processors in their share of the machine's
-    const double share = online > processors ? static_cast<double>(processors) / online : 1.0;
-    const double on_ours = std::isfinite(load) && load > 0 ? load * share : 0.0;
-    t.busy = static_cast<int>(std::min<double>(processors, std::floor(on_ours + 0.5)));
-    // a load beyond twice the processors leaves ccx half of them
-    t.halved = on_ours >= 2.0 * processors && processors > 2;
-    t.ccx = t.halved ? (processors + 1) / 2 : processors;
-    // the equation solver's second thread pays where four processors or more, or two free of the load, are there
-    t.solver = processors >= 4 || processors - t.busy >= 2 ? std::min(kEquationSolverThreads, t.ccx) : 1;
+    // the processors' time other work takes: within the CPU set, whatever the machine's load elsewhere
+    double taken = 0;
+    for (const double b : busy)
+        if (std::isfinite(b)) taken += std::clamp(b, 0.0, 1.0);
+    // a CPU set wider than the processors a quota allows: its free time counts up to them
+    const double free_time = std::max<double>(processors, static_cast<double>(busy.size())) - taken;
+    const int free = static_cast<int>(std::clamp(std::floor(free_time + 0.5), 0.0, static_cast<double>(processors)));
+    t.busy = processors - free;
+    // beside other work on every processor two threads still take more of them than one does
+    t.ccx = std::max(std::min(2, processors), free);
+    // the equation solver's second thread pays where four processors or more, or two free ones, are there
+    t.solver = processors >= 4 || free >= 2 ? std::min(kEquationSolverThreads, t.ccx) : 1;
     return t;
 }
 

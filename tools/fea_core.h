@@ -28,22 +28,24 @@ struct FeaOptions {
 
 // The threads of a ccx run where the caller sets none (OMP_NUM_THREADS, KZ_THREADS, CCX_NPROC_EQUATION_SOLVER
 // each set by the caller stand as set): ccx's own work (the stiffness, the results: OMP_NUM_THREADS) on the
-// processors this program may use (`processors`, kz::usable_processors()), half of them where the load at the
-// start (`load`, the one-minute load average of a machine of `online` processors, in its share on this program's
-// processors) is beyond twice their number; its equation solver SPOOLES on two where four processors or more, or
-// two that the load leaves free, are there, else on one. On more than two threads Debian's ccx solves wrongly far
-// more often (on four in 11 of 66 runs at 50 000 to 435 000 tetrahedra, on eight in 3 of 40; on two in 1 of 220,
-// on one in 2 of 120), and a wrong solution costs a second solve on one thread, more than four threads save. The
+// processors this program may use (`processors`, kz::usable_processors()) less those that other work keeps busy,
+// at least two (one where there is one: beside other work on every processor, two threads take more of them than
+// one). `busy` holds, for each processor of this program's CPU set, the share of its time other work
+// took over a short interval at the start (its own counters, /proc/stat; this program's own work taken out): their
+// sum is the processors kept busy, rounded to the nearest. Work on processors this program may not use does not
+// enter, whatever the machine's load; none known (empty) leaves every processor free. Its equation solver SPOOLES
+// on two where four processors or more, or two free of other work, are there, else on one. On more than two threads Debian's ccx solves wrongly far more
+// often (on four in 11 of 66 runs at 50 000 to 435 000 tetrahedra, on eight in 3 of 40; on two in 1 of 220, on
+// one in 2 of 120), and a wrong solution costs a second solve on one thread, more than four threads save. The
 // model's size does not enter: two threads of the equation solver were as sound as one at every size measured.
 // docs/solver_deck.md, "The solver's threads", gives the figures.
 struct CcxThreads {
-    int ccx = 1;          // OMP_NUM_THREADS
-    int solver = 1;       // CCX_NPROC_EQUATION_SOLVER
-    int busy = 0;         // this program's processors the load keeps busy
-    bool halved = false;  // ccx on half the processors for the load
+    int ccx = 1;     // OMP_NUM_THREADS
+    int solver = 1;  // CCX_NPROC_EQUATION_SOLVER
+    int busy = 0;    // this program's processors other work keeps busy
 };
 constexpr int kEquationSolverThreads = 2;
-CcxThreads ccx_threads(int processors, double load, int online);
+CcxThreads ccx_threads(int processors, const std::vector<double>& busy);
 
 // Set by a stop signal: the run stops ccx and ends.
 extern std::atomic<int> g_fea_stop;

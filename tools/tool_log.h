@@ -33,6 +33,9 @@ public:
     bool open(const std::string& path, Open how);
     void close();
     bool is_open() const { return fd_ >= 0; }
+    // The system's code of the first write to the file, or of its close, that failed since it was opened (a full
+    // disk, a quota used up): 0 when none did. A line that could not be written whole is not retried.
+    int error();
     // Every line goes to standard error too.
     void echo_to_stderr(bool on) { echo_ = on; }
 
@@ -46,6 +49,7 @@ private:
     Stamp stamp_;
     bool echo_ = false;
     int fd_ = -1;
+    int error_ = 0;
     std::mutex mu_;
 };
 

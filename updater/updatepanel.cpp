@@ -194,6 +194,6 @@ int updater_main(int argc, char** argv, kz::forms::WindowSystem* windows) {
     const int rc = updater::WinMain(front, loop, exe);
     // updater has no command-line mode: nobody can use it without a display
     if (rc != 0) return rc;
-    std::cerr << "updater: needs a display (DISPLAY or WAYLAND_DISPLAY) to be used\n";
+    report_no_display(std::cerr, "updater");
     return kz::pf::kExitNoDisplay;
 }

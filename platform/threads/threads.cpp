@@ -124,28 +124,26 @@ std::vector<std::string> cgroup_quotas(const std::string& proc_cgroup, const std
     return quotas;
 }
 
-namespace {
-
-// The processors of the affinity mask, or 0 when it cannot be read.
-int affinity_cpus() {
+std::vector<int> affinity_processor_ids() {
     for (int size = 1024; size <= (1 << 20); size *= 2) {
         cpu_set_t* set = CPU_ALLOC(size);
-        if (!set) return 0;
+        if (!set) return {};
         const size_t bytes = CPU_ALLOC_SIZE(size);
         const int rc = sched_getaffinity(0, bytes, set);
-        const int n = rc == 0 ? CPU_COUNT_S(bytes, set) : 0;
+        std::vector<int> ids;
+        if (rc == 0)
+            for (int cpu = 0; cpu < size; ++cpu)
+                if (CPU_ISSET_S(cpu, bytes, set)) ids.push_back(cpu);
         CPU_FREE(set);
-        if (rc == 0) return n;
-        if (errno != EINVAL) return 0;  // EINVAL: the kernel's mask is wider than this one
+        if (rc == 0) return ids;
+        if (errno != EINVAL) return {};  // EINVAL: the kernel's mask is wider than this one
     }
-    return 0;
+    return {};
 }
-
-}  // namespace
 
 int usable_processors() {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return processors_allowed(affinity_cpus(),
+    return processors_allowed(static_cast<int>(affinity_processor_ids().size()),
                               cgroup_quotas(file_text("/proc/self/cgroup"), file_text("/proc/self/mountinfo")),
                               online > 0 ? static_cast<int>(std::min<long>(online, 1 << 20)) : 1);
 }

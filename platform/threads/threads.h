@@ -15,6 +15,10 @@ namespace kz {
 // at least 1. Read anew on every call: a job's CPU set and quota are those its runner gave it.
 int usable_processors();
 
+// The numbers of the processors of this process's affinity mask (as /proc/stat numbers them, "cpu3"), ascending;
+// empty when the mask cannot be read.
+std::vector<int> affinity_processor_ids();
+
 // The combination usable_processors() makes: mask_cpus processors of the affinity mask (0 or less: unknown, then
 // `fallback`), each quota as cpu.max writes it ("<quota> <period>" in microseconds, "max" or a negative quota for
 // none, the period 100000 when left out); a quota allows its share of processors rounded up. The smallest, at

@@ -575,9 +575,12 @@ TEST(Installation, ProgramsStartInItAndNameWhatIsMissingOutsideIt) {
     ASSERT_TRUE(install(root));
     const std::string prog = root + "/bin/pc11_64/";
 
+    // the window programs without a display: they say so and end with a failure (jobrunner where it has no
+    // project to run either, with its usage)
     Outcome jr = run({prog + "jobrunner"});
-    EXPECT_EQ(jr.code, 0) << jr.err;
-    // the window programs without a display: they say so and end with a failure
+    EXPECT_EQ(jr.code, 3) << jr.err;
+    EXPECT_NE(jr.err.find("jobrunner: needs a display"), std::string::npos) << jr.err;
+    EXPECT_NE(jr.err.find("usage: jobrunner [project.sys ...]"), std::string::npos) << jr.err;
     Outcome jc = run({prog + "jobclient"});
     EXPECT_EQ(jc.code, 3) << jc.err;
     EXPECT_NE(jc.err.find("jobclient: needs a display"), std::string::npos) << jc.err;

@@ -192,7 +192,18 @@ TEST(ClientSetup, CloseAsksAndWritesTheConnectionFileOnlyWhenTicked) {
     }
 }
 
-TEST(ClientSetup, SecondStartEndsWithOne) {
+namespace {
+// A window system that shows nothing: its boxes are scripted, its loop returns at once.
+struct NoWindows : kz::forms::WindowSystem {
+    kz::forms::ScriptedFrontEnd boxes;
+    kz::forms::FrontEnd& front() override { return boxes; }
+    void run(kz::forms::Form&, kz::forms::EventLoop&) override {}
+};
+}  // namespace
+
+// A second start while the first runs ends at once with 1 and says why, in the language of the installation: on
+// standard error, and in a box when there is a display.
+TEST(ClientSetup, SecondStartEndsWithOneSayingWhy) {
     kz_test::TempDir rt;
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     std::string saved = old ? old : "";
@@ -202,7 +213,19 @@ TEST(ClientSetup, SecondStartEndsWithOne) {
         ASSERT_TRUE(held.try_acquire("VX_RBATCH"));
         char arg0[] = "jobclient";
         char* argv[] = {arg0, nullptr};
-        EXPECT_EQ(jobclient_main(1, argv), 1);
+        for (const auto& [lang, said] : {std::pair<const char*, std::string>{"C", "another jobclient is running (only one runs at a time)"},
+                                         {"japanese", "別の jobclient が実行中です（同時に動くのは一つだけです）"}}) {
+            setenv("XP_LANG", lang, 1);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(jobclient_main(1, argv), 1);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "jobclient: " + said + "\n");
+            NoWindows windows;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(jobclient_main(1, argv, &windows), 1);
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(windows.boxes.texts(), std::vector<std::string>{said});
+        }
+        unsetenv("XP_LANG");
     }
     if (old)
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);

@@ -790,6 +790,42 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
     }
 }
 
+// A log that cannot be written whole (its writes refused part of the way, here by a library preloaded into the
+// program) fails the run as a full disk does, the results not stored: a used-up disk quota is named as such and,
+// as a full disk, ends with the exit code 5.
+TEST(FeaCoreFailures, ALogCutShortFailsTheRunAsAFullDiskDoes) {
+    kz_test::TempDir dir;
+    DeckSpec d = fea_test::box(2, 2, 4, 1.0, 1000.0f, 0.3f);
+    hold_bar_base(d, 2);
+    d.loads.push_back(fea_test::traction(d, 2, 4, 0, 0, 1.0));
+    ASSERT_TRUE(fea_test::write_deck(dir.file("EXEC.INP"), d));
+    const struct {
+        const char* error;
+        const char* said;
+    } cases[] = {{"EDQUOT", "Disk quota exceeded"}, {"ENOSPC", "No space left on device"}};
+    for (const auto& c : cases)
+        for (const char* bytes : {"933", "0"}) {
+            SCOPED_TRACE(std::string(c.error) + " after " + bytes + " bytes");
+            const std::string printed = run_installed(
+                dir.path(), std::string("LD_PRELOAD='") + KZ_FAKES_DIR + "/libwrite_limit.so' "
+                                "ASAN_OPTIONS=verify_asan_link_order=0 FAKE_WRITE_FILE=EXEC.LOG FAKE_WRITE_BYTES=" +
+                                bytes + " FAKE_WRITE_ERROR=" + c.error + " FEA 2>&1; echo EXIT:$?");
+            const std::string reason = std::string("the log ./EXEC.LOG is cut short: ") + c.said;
+            EXPECT_NE(printed.find("##$$ExSv end -1 0 " + reason + "\n"), std::string::npos) << printed;
+            EXPECT_NE(printed.find("fea_core2: error: " + reason + "\n"), std::string::npos) << printed;
+            EXPECT_NE(printed.find("EXIT:5"), std::string::npos) << printed;
+            if (std::string(c.error) == "EDQUOT") {
+                EXPECT_EQ(printed.find("No space left"), std::string::npos) << printed;
+            }
+            EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
+            EXPECT_FALSE(fs::exists(dir.file("EXEC.Bstr")));
+            EXPECT_EQ(fs::file_size(dir.file("EXEC.LOG")), static_cast<uintmax_t>(std::stoul(bytes)));
+        }
+    // the same log written whole: the run ends well
+    const std::string printed = run_installed(dir.path(), "FEA 2>&1; echo EXIT:$?");
+    EXPECT_NE(printed.find("##$$ExSv end 0 1\nEXIT:0"), std::string::npos) << printed;
+}
+
 // A run killed at any rename it makes (strace stops it there with SIGKILL, after ccx has ended too) leaves the
 // result pair whole, or no displacements: never displacements without their stresses. The next run removes what a
 // killed one left.
@@ -879,47 +915,76 @@ TEST(FeaCoreThreads, TheHelpNamesTheThreadSettings) {
         const std::string help = run_installed(dir.path(), std::string("XP_LANG=") + lang + " FEA --help");
         for (const char* name : {"KZ_THREADS", "OMP_NUM_THREADS", "CCX_NPROC_EQUATION_SOLVER"})
             EXPECT_NE(help.find(name), std::string::npos) << name << "\n" << help;
+        // the rule as it is: the processors other work keeps busy, never the machine's load
+        EXPECT_NE(help.find(*lang == 'C' ? "less those that other work keeps busy at the start"
+                                         : "起動時に他の処理がふさいでいないもの"),
+                  std::string::npos)
+            << help;
+        EXPECT_EQ(help.find(*lang == 'C' ? "machine's load" : "マシンの負荷"), std::string::npos) << help;
     }
 }
 
-// ccx's threads where the caller sets none: its own work on the processors this program may use, half of them
-// where the load on them (its share of the machine's) is beyond twice their number; the equation solver on two
-// where four processors or more, or two free of the load, are there, else on one. The model's size does not enter.
-TEST(FeaCoreThreads, TheThreadsFollowTheProcessorsAndTheLoadTheEquationSolverKeepsToTwo) {
+// Given arguments, or started where there is no deck, the program prints its usage, ends 2 and writes nothing
+// (whoever watches it still reads an end line where it was started as a run is).
+TEST(FeaCoreThreads, WithoutADeckOrWithArgumentsItPrintsItsUsageAndWritesNothing) {
+    kz_test::TempDir dir;
+    for (const char* lang : {"C", "japanese"})
+        for (const char* args : {"", " EXEC.INP", " a b c"}) {
+            SCOPED_TRACE(std::string(lang) + args);
+            const std::string printed =
+                run_installed(dir.path(), std::string("XP_LANG=") + lang + " FEA" + args + " 2>&1; echo EXIT:$?; ls");
+            EXPECT_NE(printed.find(*lang == 'C' ? "usage: fea_core2.exe" : "使い方: fea_core2.exe"), std::string::npos)
+                << printed;
+            EXPECT_NE(printed.find("EXIT:2\n"), std::string::npos) << printed;
+            EXPECT_EQ(printed.substr(printed.find("EXIT:2\n") + 7), "") << printed;  // nothing in the folder
+            EXPECT_EQ(printed.find("##$$ExSv end -2 0 ") != std::string::npos, *args == '\0') << printed;
+        }
+}
+
+// ccx's threads where the caller sets none: its own work on the processors this program may use less those other
+// work keeps busy (the sum of their busy shares, rounded), at least two; the equation solver on two where four
+// processors or more, or two free ones, are there, else on one. Work on other processors, however much, does not
+// enter; the model's size does not either.
+TEST(FeaCoreThreads, TheThreadsFollowTheProcessorsAndHowBusyTheyAreTheEquationSolverKeepsToTwo) {
+    auto times = [](int n, double b) { return std::vector<double>(static_cast<size_t>(n), b); };
     const struct {
+        const char* name;
         int processors;
-        double load;
-        int online;
-        int ccx, solver, busy;
+        std::vector<double> busy;
+        int ccx, solver, busy_count;
     } cases[] = {
-        {15, 0, 15, 15, 2, 0},     // a quiet machine
-        {15, 0.4, 15, 15, 2, 0},   // a load below half a processor keeps none busy
-        {15, 9.2, 15, 15, 2, 9},   // a busy one
-        {15, 29.9, 15, 15, 2, 15},
-        {15, 30, 15, 8, 2, 15},    // twice its processors: ccx on half
-        {15, 45, 15, 8, 2, 15},
-        {8, 4, 16, 8, 2, 2},       // eight of sixteen processors: half the load on them
-        {8, 40, 16, 4, 2, 8},
-        {4, 20, 15, 4, 2, 4},      // four processors: the equation solver on two whatever the load
-        {3, 0, 15, 3, 2, 0},
-        {3, 7.5, 15, 3, 1, 2},     // three of which the load keeps two busy
-        {2, 0, 15, 2, 2, 0},       // a mask of two processors, quiet
-        {2, 3, 15, 2, 2, 0},
-        {2, 7.5, 15, 2, 1, 1},     //   one of them busy
-        {2, 60, 15, 2, 1, 2},      //   both, far beyond twice: ccx keeps two
-        {1, 0, 15, 1, 1, 0},       // one processor: one thread throughout
-        {1, 20, 15, 1, 1, 1},
-        {0, 0, 15, 1, 1, 0},       // none known
-        {4, std::nan(""), 4, 4, 2, 0},  // the load unknown
-        {4, -1, 4, 4, 2, 0},
+        {"seven quiet processors (the machine busy elsewhere)", 7, times(7, 0.0), 7, 2, 0},
+        {"their counters unknown", 7, {}, 7, 2, 0},
+        {"a little work beside on each", 7, times(7, 0.05), 7, 2, 0},
+        {"three of them busy", 7, {1, 1, 1, 0, 0, 0, 0}, 4, 2, 3},
+        {"each half busy", 7, times(7, 0.5), 4, 2, 3},
+        {"all of them busy", 7, times(7, 1.0), 2, 2, 7},
+        {"three, all busy", 3, times(3, 1.0), 2, 1, 3},
+        {"three, one busy", 3, {0, 1, 0}, 2, 2, 1},
+        {"two quiet ones", 2, {0, 0}, 2, 2, 0},
+        {"two, one of them busy", 2, {0, 1}, 2, 1, 1},
+        {"two, a third of each busy", 2, {0.3, 0.3}, 2, 1, 1},
+        {"one", 1, {0}, 1, 1, 0},
+        {"one, busy", 1, {1}, 1, 1, 1},
+        {"none known", 0, {}, 1, 1, 0},
+        {"a quota of four on a set of 15, eleven busy", 4, [] {
+             std::vector<double> b(15, 1.0);
+             std::fill(b.begin(), b.begin() + 4, 0.0);
+             return b;
+         }(), 4, 2, 0},
+        {"a quota of four on a set of 15, fourteen busy", 4, [] {
+             std::vector<double> b(15, 1.0);
+             b[0] = 0.0;
+             return b;
+         }(), 2, 2, 3},
+        {"shares out of range or unknown", 4, {std::nan(""), 2.0, -1.0, 0.0}, 3, 2, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.processors) + " processors of " + std::to_string(c.online) + ", load " +
-                     std::to_string(c.load));
-        const kz::tools::CcxThreads t = kz::tools::ccx_threads(c.processors, c.load, c.online);
+        SCOPED_TRACE(c.name);
+        const kz::tools::CcxThreads t = kz::tools::ccx_threads(c.processors, c.busy);
         EXPECT_EQ(t.ccx, c.ccx);
         EXPECT_EQ(t.solver, c.solver);
-        EXPECT_EQ(t.busy, c.busy);
+        EXPECT_EQ(t.busy, c.busy_count);
     }
 }
 
@@ -1263,8 +1328,8 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         {nullptr, nullptr, 1, "1", "1",
          " -i EXEC.ccx on one thread (OMP_NUM_THREADS=1: the one processor this program may use), the direct solver "
          "SPOOLES on one thread (CCX_NPROC_EQUATION_SOLVER=1: no more than ccx's own); each"},
-        // the equation solver's threads on two processors depend on the machine's load
-        {nullptr, nullptr, 2, "2", nullptr, " -i EXEC.ccx on 2 threads (OMP_NUM_THREADS=2: the 2 processors this program may use)"},
+        // on two processors the threads depend on how busy other work keeps them
+        {nullptr, nullptr, 2, nullptr, nullptr, ": the 2 processors this program may use"},
     };
     for (const auto& t : settings) {
         SCOPED_TRACE(t.said);
@@ -1282,7 +1347,7 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         if (t.cpus == 0 || kz::usable_processors() == t.cpus) {
             kz_test::TempDir bin;
             kz_test::install_fake(bin.path(), "ccx",
-                                  "require_env OMP_NUM_THREADS " + std::string(t.ccx) +
+                                  (t.ccx ? "require_env OMP_NUM_THREADS " + std::string(t.ccx) : std::string()) +
                                       (t.solver ? "\nrequire_env CCX_NPROC_EQUATION_SOLVER " + std::string(t.solver) : "") +
                                       "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
             run_deck(2, bin.path());
@@ -2188,7 +2253,17 @@ TEST_F(FeaCore, APrintoutShortOfAnyElementsBlockIsRefusedAsCut) {
          [&](auto& t) { t[so_stress.at] = t[so_stress.at + 1]; },
          "ccx printed the stresses of only some elements in step 2"},
         {"a solid's stress line printed twice", [&](auto& t) { t.insert(t.begin() + so_stress.at, t[so_stress.at]); },
-         "ccx printed the stresses of only some elements in step 2"},
+         "ccx printed the stresses of element " + std::to_string(so_stress.element) + " twice in step 2"},
+        {"a shell's strain line printed twice", [&](auto& t) { t.insert(t.begin() + sh_strain.at, t[sh_strain.at]); },
+         "ccx printed the strains of element " + std::to_string(sh_strain.element) + " twice in step 1"},
+        {"a node's displacement line printed twice",
+         [&](auto& t) {
+             size_t i = 0;
+             while (t[i].rfind(" displacements", 0) != 0) ++i;
+             for (long n = 0; std::sscanf(t[i].c_str(), "%ld", &n) != 1 || n != 1;) ++i;
+             t.insert(t.begin() + i, t[i]);
+         },
+         "ccx printed the displacements of node 1 twice in step 1"},
         {"the last solid's strain line left out", [&](auto& t) { t.erase(t.begin() + so_last.at); },
          "ccx printed the strains of only some elements in step 2"},
         {"a shell's strain line left out", [&](auto& t) { t.erase(t.begin() + sh_strain.at); },

@@ -23,11 +23,17 @@ using Path = std::vector<Step>;
 
 struct Expr;
 using ExprP = std::shared_ptr<Expr>;
+// A dims expression: a flat chain of terms ("1+1+...+1") is a tree as deep as the chain is long, so nothing walks
+// it by recursion (its evaluation, its walks and its destructor keep stacks of their own).
 struct Expr {
     enum Op : uint8_t { Num, Ref, Add, Sub, Mul, Div, Neg } op = Num;
     double num = 0;
     Path path;
     ExprP a, b;
+    Expr() = default;
+    Expr(const Expr&) = default;
+    Expr& operator=(const Expr&) = default;
+    ~Expr();
 };
 
 // A V value literal.

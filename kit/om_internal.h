@@ -89,6 +89,9 @@ struct TypeDef {
     enum K : uint8_t { Group, Module, Macro } k = Group;
     std::vector<const TypeDef*> bases;
     int derived = 0;  // the levels of bases below it: 0 without bases, else one more than its deepest base's
+    // the type and its bases as often as a walk through them reaches each (a base that two of its bases share is
+    // reached through both): what each instance, trial and type check walks
+    uint64_t reached = 1;
     std::map<std::string, std::string> attrs;
     std::vector<StmtP> body;
 };

@@ -226,6 +226,11 @@ TEST_F(VText, GroupsHoldingThemselvesAndDeepNestingAreRefused) {
         doubling += "group D" + std::to_string(i) + " { D" + std::to_string(i - 1) + " x; D" + std::to_string(i - 1) + " y; };\n";
     doubling += "D30 G;";
     const std::string deep_bases = bases + "B65 G;";
+    // each type of two bases, both the one before it: B12 reaches 8,191 types through its bases
+    std::string twice = "group W0 { int a; };\n";
+    for (int i = 1; i <= 20; ++i)
+        twice += "group W" + std::to_string(i) + " : W" + std::to_string(i - 1) + ", W" + std::to_string(i - 1) + " { };\n";
+    const std::string doubled_bases = twice + "W20 G;";
     const std::string deep_chain = chain + "C65 G;";
     const BadText cases[] = {
         {"group G{G g;};G x;", {"V text g.v, line 1: group holds itself: G"}},
@@ -238,6 +243,8 @@ TEST_F(VText, GroupsHoldingThemselvesAndDeepNestingAreRefused) {
         {"group N { N k[1]; };\nN x;", {"line 1: groups nested deeper than 64 levels: k"}},
         {deep_chain.c_str(), {"line 3: groups nested deeper than 64 levels: c"}},
         {deep_bases.c_str(), {"line 66: bases deeper than 64 levels", "line 67: unknown type B65"}},
+        {doubled_bases.c_str(),
+         {"line 13: bases reached more than 4096 times through each other", "line 22: unknown type W20"}},
         {braces.c_str(), {"line 2: nesting deeper than 200 levels"}},
         {values.c_str(), {"line 1: nesting deeper than 200 levels"}},
         {parens.c_str(), {"line 1: nesting deeper than 200 levels"}},
@@ -251,18 +258,20 @@ TEST_F(VText, GroupsHoldingThemselvesAndDeepNestingAreRefused) {
                             [](const auto& e) { return e.text.find("objects beyond") != std::string::npos; }),
               1);
     // what stays within the bounds is made: a group array of its own type without elements, 64 groups inside
-    // each other, 64 levels of bases, 200 levels of parentheses
+    // each other, 64 levels of bases, bases reached 4,095 times, 200 levels of parentheses
     kz::kit::reset();
     errors.clear();
     chain.resize(chain.find("group C64"));
     bases.resize(bases.find("group B65"));
-    ASSERT_EQ(kz::kit::load_v_text(chain + bases + "group N { int n = 0; N k[n]; };\nN x;\nC63 c;\nB64 b;\nint a[" +
+    twice.resize(twice.find("group W12"));
+    ASSERT_EQ(kz::kit::load_v_text(chain + bases + twice + "group N { int n = 0; N k[n]; };\nN x;\nC63 c;\nB64 b;\nW11 w;\nint a[" +
                                        nested("(", "1", ")", 199) + "];",
                                    "g.v"),
               1)
         << texts();
     EXPECT_TRUE(texts().empty()) << texts();
     EXPECT_TRUE(exists("b.a"));
+    EXPECT_TRUE(exists("w.a"));
     std::string innermost = "c";
     for (int i = 0; i < 63; ++i) innermost += ".c";
     EXPECT_TRUE(exists((innermost + ".a").c_str()));

@@ -229,7 +229,8 @@ TEST_F(VText, GroupsHoldingThemselvesAndDeepNestingAreRefused) {
     // each type of two bases, both the one before it: B12 reaches 8,191 types through its bases
     std::string twice = "group W0 { int a; };\n";
     for (int i = 1; i <= 20; ++i)
-        twice += "group W" + std::to_string(i) + " : W" + std::to_string(i - 1) + ", W" + std::to_string(i - 1) + " { };\n";
+        twice += "group W" + std::to_string(i) + " : W" + std::to_string(i - 1) + ", W" + std::to_string(i - 1) +
+                 " { };\n";
     const std::string doubled_bases = twice + "W20 G;";
     const std::string deep_chain = chain + "C65 G;";
     const BadText cases[] = {
@@ -264,7 +265,8 @@ TEST_F(VText, GroupsHoldingThemselvesAndDeepNestingAreRefused) {
     chain.resize(chain.find("group C64"));
     bases.resize(bases.find("group B65"));
     twice.resize(twice.find("group W12"));
-    ASSERT_EQ(kz::kit::load_v_text(chain + bases + twice + "group N { int n = 0; N k[n]; };\nN x;\nC63 c;\nB64 b;\nW11 w;\nint a[" +
+    ASSERT_EQ(kz::kit::load_v_text(chain + bases + twice +
+                                       "group N { int n = 0; N k[n]; };\nN x;\nC63 c;\nB64 b;\nW11 w;\nint a[" +
                                        nested("(", "1", ")", 199) + "];",
                                    "g.v"),
               1)

@@ -886,11 +886,13 @@ TEST_F(Legend, TheWholeModelShowsBesideTheLegendAndBelowTheCaptionAtEverySize) {
 }
 
 // Every text of a picture whole and apart from the others, at every size and aspect: the fringe (a legend over a
-// range and a caption), the model (a legend of swatches), a CT slice (its name and marker) and a graph (title,
-// ticks, labels, captioned), each drawn at sizes from a thumbnail to a poster, tall and wide. What the 2-D layer
-// placed is recorded: each text inside the picture, over no other text and no region it is not part of (the
-// legends' strip, the marker, the plot), and each one of the view's texts shown whole (its lines, where it was cut
-// at its spaces, make it up again) or not at all.
+// range and a caption), the model (a legend of swatches), a CT slice (its name and marker), a graph (title,
+// ticks, labels, captioned) and a graph whose frame leaves no margins (its texts inside its plot), each drawn at
+// sizes from a thumbnail to a poster, tall, wide, short and narrow. What the 2-D layer placed is recorded: each text
+// inside the picture, over no other text and no region it is not part of (the legends' strip, at most half the
+// width, the marker, the plot), the x numbers apart by more than a third of their height, and each one of the
+// view's texts shown whole (its lines, where it was cut at its spaces, make it up again) or not at all. A graph's
+// text follows the width where its part of the picture is narrower than 4 : 3.
 TEST_F(View, EveryTextIsWholeAndApartAtEverySize) {
     const std::vector<float> corners = {0, 0, 0, 1, 0, 0, 1, 4, 0, 0, 4, 0, 0, 0, 1, 1, 0, 1, 1, 4, 1, 0, 4, 1};
     OMobj_id bar = cells("bar", corners, "Hex", {0, 1, 2, 3, 4, 5, 6, 7}, 8);
@@ -1038,7 +1040,10 @@ TEST_F(View, EveryTextIsWholeAndApartAtEverySize) {
                     EXPECT_EQ(joined(heading), "Density calibration density = 0.6 x CT - 25");
                     const std::vector<std::string> key = texts(placed, "key");
                     const std::vector<std::string> both = {"phantom rods", "calibration line"};
-                    EXPECT_TRUE(key.size() <= 2 && std::equal(key.begin(), key.end(), both.begin()) && (s.w < 800 || key == both));
+                    // the key's labels from the right, those that do not fit beside the y label left out
+                    EXPECT_TRUE(key.size() <= 2 && std::equal(key.begin(), key.end(), both.begin()) &&
+                                (s.w < 800 || key == both))
+                        << joined(key);
                     EXPECT_EQ(texts(placed, "label"), (std::vector<std::string>{"CT value", "Density (mg/cm3)"}));
                 }
                 continue;

@@ -22,10 +22,11 @@
 // groups deep, a type of more than 64 levels of bases or reaching more than 4096 types through its bases
 // (itself included, a base that two of its bases share counted twice), and a text nesting bodies, value lists,
 // parentheses or signs more than 200 deep (what follows it is not read). An array size below 0, or beyond what a
-// count, the memory or the V text may hold, fails its statement, be it the declaration or an assignment or link that moves a number sizing
-// it; the array keeps its size and the number its value or link. What one text's statements make (arrays at their
-// elements' size, every other object but a reference at its own) is held to 32 MB (KZ_V_TEXT_LIMIT_MB); the first
-// object beyond it is reported and fails its statement, those after it fail without a word.
+// count, the memory or the V text may hold, fails its statement, be it the declaration or an assignment or link
+// that moves a number sizing it; the array keeps its size and the number its value or link. What one text's
+// statements make (arrays at their elements' size, every other object but a reference at its own) is held to 32 MB
+// (KZ_V_TEXT_LIMIT_MB); the first object beyond it is reported and fails its statement, those after it fail without
+// a word.
 // Values: numbers, "strings" (\\ \" \n \t \r), {a, b, ...} arrays, {{m=v, ...}, ...} group lists.
 #pragma once
 

@@ -133,65 +133,113 @@ uint64_t hash_bytes(const void* p, size_t n) {
 
 // ---- dims expressions ----
 
-bool eval_expr(Obj* base, const Expr& e, double& out, uint64_t dep_slot) {
-    double a = 0, b = 0;
-    switch (e.op) {
-    case Expr::Num:
+Expr::~Expr() {
+    // the operands released one at a time: an operand's own destructor would release its operands in turn, down
+    // the whole chain on the stack
+    std::vector<ExprP> drop;
+    if (a) drop.push_back(std::move(a));
+    if (b) drop.push_back(std::move(b));
+    while (!drop.empty()) {
+        ExprP e = std::move(drop.back());
+        drop.pop_back();
+        if (e.use_count() != 1) continue;  // still held elsewhere: its operands stay with it
+        if (e->a) drop.push_back(std::move(e->a));
+        if (e->b) drop.push_back(std::move(e->b));
+    }
+}
+
+namespace {
+
+// A number, or the value of the member (or array element) a path names.
+bool eval_leaf(Obj* base, const Expr& e, double& out, uint64_t dep_slot) {
+    if (e.op == Expr::Num) {
         out = e.num;
         return true;
-    case Expr::Ref: {
-        auto dep = [&](Obj* x) {
-            if (!dep_slot || !x) return;
-            for (auto s : x->size_deps)
-                if (s == dep_slot) return;
-            x->size_deps.push_back(dep_slot);
-        };
-        if (!e.path.empty() && e.path.back().op == Step::Index) {
-            // element of a value array: "ntouchs[2]"
-            Path p(e.path.begin(), e.path.end() - 1);
-            Obj* r = base ? resolve_path(base, p, true) : nullptr;
-            Obj* a = deref(r);
-            if (a && a->kind == Kind::Array) {
-                dep(r);
-                dep(a);
-                ensure_size(a);
-                xp_long i = e.path.back().index;
-                if (i < 0 || i >= a->arr->count) return false;
-                convert(static_cast<char*>(a->arr->data) + i * dtype_size(a->arr->type), a->arr->type, &out,
-                        DTYPE_DOUBLE, 1);
-                return true;
-            }
-        }
-        Obj* r = base ? resolve_path(base, e.path, true) : nullptr;
-        if (!r) return false;
-        dep(r);
-        Obj* v = deref(r);
-        if (!v) return false;
-        if (v != r) dep(v);
-        if (!v->has_value) return false;
-        if (v->kind == Kind::Int || v->kind == Kind::Long) out = static_cast<double>(v->ival);
-        else if (v->kind == Kind::Real) out = v->rval;
-        else return false;
-        return true;
     }
-    case Expr::Neg:
-        if (!eval_expr(base, *e.a, a, dep_slot)) return false;
-        out = -a;
-        return true;
-    default:
-        if (!eval_expr(base, *e.a, a, dep_slot) || !eval_expr(base, *e.b, b, dep_slot)) return false;
+    if (e.op != Expr::Ref) return false;
+    auto dep = [&](Obj* x) {
+        if (!dep_slot || !x) return;
+        for (auto s : x->size_deps)
+            if (s == dep_slot) return;
+        x->size_deps.push_back(dep_slot);
+    };
+    if (!e.path.empty() && e.path.back().op == Step::Index) {
+        // element of a value array: "ntouchs[2]"
+        Path p(e.path.begin(), e.path.end() - 1);
+        Obj* r = base ? resolve_path(base, p, true) : nullptr;
+        Obj* a = deref(r);
+        if (a && a->kind == Kind::Array) {
+            dep(r);
+            dep(a);
+            ensure_size(a);
+            xp_long i = e.path.back().index;
+            if (i < 0 || i >= a->arr->count) return false;
+            convert(static_cast<char*>(a->arr->data) + i * dtype_size(a->arr->type), a->arr->type, &out,
+                    DTYPE_DOUBLE, 1);
+            return true;
+        }
+    }
+    Obj* r = base ? resolve_path(base, e.path, true) : nullptr;
+    if (!r) return false;
+    dep(r);
+    Obj* v = deref(r);
+    if (!v) return false;
+    if (v != r) dep(v);
+    if (!v->has_value) return false;
+    if (v->kind == Kind::Int || v->kind == Kind::Long) out = static_cast<double>(v->ival);
+    else if (v->kind == Kind::Real) out = v->rval;
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+bool eval_expr(Obj* base, const Expr& root, double& out, uint64_t dep_slot) {
+    if (root.op == Expr::Num || root.op == Expr::Ref) return eval_leaf(base, root, out, dep_slot);
+    // operands left to right, each operator once its operands are done, on stacks of its own
+    struct Visit {
+        const Expr* e;
+        bool operands_done;
+    };
+    std::vector<Visit> todo{{&root, false}};
+    std::vector<double> values;
+    while (!todo.empty()) {
+        const Visit v = todo.back();
+        todo.pop_back();
+        if (!v.e) return false;
+        const Expr& e = *v.e;
+        if (e.op == Expr::Num || e.op == Expr::Ref) {
+            double x = 0;
+            if (!eval_leaf(base, e, x, dep_slot)) return false;
+            values.push_back(x);
+            continue;
+        }
+        if (!v.operands_done) {
+            todo.push_back({&e, true});
+            if (e.op != Expr::Neg) todo.push_back({e.b.get(), false});
+            todo.push_back({e.a.get(), false});
+            continue;
+        }
+        if (e.op == Expr::Neg) {
+            values.back() = -values.back();
+            continue;
+        }
+        const double b = values.back();
+        values.pop_back();
+        double& a = values.back();
         switch (e.op) {
-        case Expr::Add: out = a + b; break;
-        case Expr::Sub: out = a - b; break;
-        case Expr::Mul: out = a * b; break;
+        case Expr::Add: a = a + b; break;
+        case Expr::Sub: a = a - b; break;
+        case Expr::Mul: a = a * b; break;
         case Expr::Div:
             if (b == 0) return false;
-            out = std::trunc(a / b);
+            a = std::trunc(a / b);
             break;
         default: return false;
         }
-        return true;
     }
+    out = values.back();
+    return true;
 }
 
 // What one object of the manager takes beside its record: the record's own heap block, its slot and its entry in

@@ -401,10 +401,17 @@ void set_link(Obj* o, OMobj_id target) {
 
 // ---- destruction ----
 
+// The object and everything below it, each before its members, in their order. Walked without recursion: objects
+// opened through references may be made inside each other far deeper than any one text nests.
 static void collect(Obj* o, std::vector<Obj*>& out) {
-    out.push_back(o);
-    for (auto& k : o->kids)
-        if (Obj* c = at(k.second)) collect(c, out);
+    std::vector<Obj*> todo{o};
+    while (!todo.empty()) {
+        Obj* x = todo.back();
+        todo.pop_back();
+        out.push_back(x);
+        for (auto k = x->kids.rbegin(); k != x->kids.rend(); ++k)
+            if (Obj* c = at(k->second)) todo.push_back(c);
+    }
 }
 
 void destroy(Obj* o) {

@@ -23,11 +23,17 @@ using Path = std::vector<Step>;
 
 struct Expr;
 using ExprP = std::shared_ptr<Expr>;
+// A dims expression: a flat chain of terms ("1+1+...+1") is a tree as deep as the chain is long, so nothing walks
+// it by recursion (its evaluation, its walks and its destructor keep stacks of their own).
 struct Expr {
     enum Op : uint8_t { Num, Ref, Add, Sub, Mul, Div, Neg } op = Num;
     double num = 0;
     Path path;
     ExprP a, b;
+    Expr() = default;
+    Expr(const Expr&) = default;
+    Expr& operator=(const Expr&) = default;
+    ~Expr();
 };
 
 // A V value literal.
@@ -83,6 +89,9 @@ struct TypeDef {
     enum K : uint8_t { Group, Module, Macro } k = Group;
     std::vector<const TypeDef*> bases;
     int derived = 0;  // the levels of bases below it: 0 without bases, else one more than its deepest base's
+    // the type and its bases as often as a walk through them reaches each (a base that two of its bases share is
+    // reached through both): what each instance, trial and type check walks
+    uint64_t reached = 1;
     std::map<std::string, std::string> attrs;
     std::vector<StmtP> body;
 };

@@ -8,9 +8,9 @@
 //   <path> = <value>;  <path> => <path or constant>;  <path> { <body> };  -<name>;
 // Types: int, double (real), float, long, short, byte, char, string, ptr, enum, a defined type, or
 // "group <name> { ... }" inline. Dims: constants and expressions over members (+, -, *, /, parentheses,
-// names, <-, '.', [i]). Attributes: <notify>, <output>, <nosave> on members, <update=F>, <delete=F>, <struct=F>
-// on type definitions; any other attribute, or one out of its place, fails the statement with a report naming
-// the text and the line.
+// names, <-, '.', [i]); a chain of terms may be of any length (only parentheses and signs count as nesting).
+// Attributes: <notify>, <output>, <nosave> on members, <update=F>, <delete=F>, <struct=F> on type definitions; any
+// other attribute, or one out of its place, fails the statement with a report naming the text and the line.
 // Checks: load_v_text tries the body of every type its text defines (in a scratch object outside the tree, without
 // functions, bindings or first updates), so an unknown type or member in it is reported with the defining text
 // and line; a statement run later as part of a type's body reports the same. A declaration is made whole or not
@@ -19,12 +19,14 @@
 // also while reports are squashed. A type definition whose body does not parse is left out whole. A group that holds
 // itself (a member of its type, or of a group it holds, holds it again, by the names as they are once the text is
 // read) is reported where it is defined and refused wherever it is declared; so is a group made more than 64
-// groups deep, a type of more than 64 levels of bases, and a text nesting bodies, value lists, parentheses or signs
-// more than 200 deep (what follows it is not read). An array size below 0, or beyond what a count, the memory or the
-// V text may hold, fails its statement, be it the declaration or an assignment or link that moves a number sizing
-// it; the array keeps its size and the number its value or link. What one text's statements make (arrays at their
-// elements' size, every other object at its own) is held to 32 MB (KZ_V_TEXT_LIMIT_MB); the first object beyond it
-// is reported and fails its statement, those after it fail without a word.
+// groups deep, a type of more than 64 levels of bases or reaching more than 4096 types through its bases
+// (itself included, a base that two of its bases share counted twice), and a text nesting bodies, value lists,
+// parentheses or signs more than 200 deep (what follows it is not read). An array size below 0, or beyond what a
+// count, the memory or the V text may hold, fails its statement, be it the declaration or an assignment or link
+// that moves a number sizing it; the array keeps its size and the number its value or link. What one text's
+// statements make (arrays at their elements' size, every other object but a reference at its own) is held to 32 MB
+// (KZ_V_TEXT_LIMIT_MB); the first object beyond it is reported and fails its statement, those after it fail without
+// a word.
 // Values: numbers, "strings" (\\ \" \n \t \r), {a, b, ...} arrays, {{m=v, ...}, ...} group lists.
 #pragma once
 

@@ -59,10 +59,15 @@ void reach_path(const Path& p) {
 }
 
 void reach_expr(const Expr* e) {
-    if (!e) return;
-    if (e->op == Expr::Ref) reach_path(e->path);
-    reach_expr(e->a.get());
-    reach_expr(e->b.get());
+    std::vector<const Expr*> todo{e};
+    while (!todo.empty()) {
+        const Expr* x = todo.back();
+        todo.pop_back();
+        if (!x) continue;
+        if (x->op == Expr::Ref) reach_path(x->path);
+        todo.push_back(x->a.get());
+        todo.push_back(x->b.get());
+    }
 }
 
 void reach_body(const std::vector<StmtP>& body) {

@@ -25,6 +25,9 @@ bool lex_v(const std::string& text, std::vector<Tok>& out, std::string& err);
 constexpr int kNesting = 200;
 // The most levels of bases below a type, and of groups made inside each other as a type is instantiated.
 constexpr int kTypeNesting = 64;
+// The most times a type and its bases may be reached through its bases (bases shared by its bases count as often as
+// they are reached): a few dozen levels of types with two bases each would otherwise be walked without end.
+constexpr uint64_t kTypeReach = 4096;
 // A bare path ("a.b[2]", "<-.c"); false when the text is not exactly one path. Reports nothing.
 bool parse_path_text(const std::string& text, Path& out);
 

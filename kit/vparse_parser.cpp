@@ -424,10 +424,15 @@ private:
             }
             def->bases.push_back(bt);
             def->derived = std::max(def->derived, bt->derived + 1);
+            def->reached = std::min(def->reached + bt->reached, kTypeReach + 1);
             if (bt->k == TypeDef::Module) def->k = TypeDef::Module;
         }
         if (def->derived > kTypeNesting) {
             fail("bases deeper than " + std::to_string(kTypeNesting) + " levels");
+            return nullptr;
+        }
+        if (def->reached > kTypeReach) {
+            fail("bases reached more than " + std::to_string(kTypeReach) + " times through each other");
             return nullptr;
         }
         if (accept("{")) {

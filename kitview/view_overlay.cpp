@@ -47,7 +47,7 @@ std::vector<double> getv(OMobj_id o, const char* name) {
 // picture is narrower than 4 : 3; smaller down to kLeastPx where the text would not fit otherwise.
 constexpr int kLeastPx = 9;
 int text_px(int w, int h) {
-    return std::clamp(static_cast<int>(std::lround(std::min(h, w * 4 / 3) / 34.0)), 11, 72);
+    return std::clamp(static_cast<int>(std::lround(std::min(h, w * 3 / 4) / 34.0)), 11, 72);
 }
 
 QFont font_of(int px) {
@@ -559,6 +559,7 @@ struct GraphPlan {
     int left = 0, top = 0, right = 0, bottom = 0;
     bool yout = true, xout = true, above = true;
     bool key = true;
+    int floor = 0;      // the top of the rows inside the plot at its bottom (its bottom when there are none)
     bool room = false;  // a plot of some size
     bool fits = false;  // and every text apart from the others
 };
@@ -641,6 +642,24 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
         L.yout = m[0] >= want[0];
         L.xout = m[3] >= want[3];
         L.above = m[1] >= want[1] || L.title.isEmpty();
+        // the y label and the title inside the plot stand right of its y numbers, within the plot (the title cut
+        // at its spaces to that room)
+        const int inside = L.right - (L.left + tick + px / 3 + L.ynum + px);
+        if (!L.ylabel.isEmpty() && !L.yout && text_width(f, L.ylabel) > inside) {
+            fits = false;
+            if (drop) L.ylabel.clear();
+        }
+        if (!L.above) {
+            L.title.clear();
+            for (const QString& t : title.split('\n'))
+                for (const QString& l : fitted(f, t, inside)) {
+                    if (text_width(f, l) > inside) {
+                        fits = false;
+                        if (drop) continue;
+                    }
+                    L.title << l;
+                }
+        }
         // as many x ticks as there is room for their numbers apart: a histogram's bin edges when they fit
         auto apart = [&](const std::vector<double>& t) {
             int end = INT_MIN;
@@ -671,13 +690,42 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
             fits = false;
             if (drop) L.ylabel.clear();
         }
+        // inside the plot its texts stand in rows: from its top the y label and the title's lines (the key on the
+        // first row), from its bottom the x numbers and the x label above them; where the rows would meet it does
+        // not fit, and the lowest of the top ones are left out first, then the key and the bottom ones
+        const int ascent = text_ascent(f), descent = text_height(f) - text_ascent(f);
+        auto floor_of = [&] {
+            if (L.xout) return L.bottom;
+            if (!L.xlabel.isEmpty()) return L.bottom - tick - px / 3 - line - ascent;
+            return L.xt.empty() ? L.bottom : L.bottom - tick - px / 3 - ascent;
+        };
+        auto ceiling_of = [&] {
+            const bool label = !L.ylabel.isEmpty() && !L.yout;
+            int end = L.top;
+            if (label) end = L.top + px + descent;
+            if (!L.above && !L.title.isEmpty())
+                end = L.top + px + (label ? line : 0) + px / 2 + static_cast<int>(L.title.size() - 1) * line + descent;
+            if (L.key && !L.above) end = std::max(end, L.top + px + px / 2 + descent);
+            return end;
+        };
+        while (ceiling_of() > floor_of()) {
+            fits = false;
+            if (!drop) break;
+            if (!L.above && !L.title.isEmpty()) L.title.removeLast();
+            else if (!L.ylabel.isEmpty() && !L.yout) L.ylabel.clear();
+            else if (L.key && !L.above) L.key = false;
+            else if (!L.xlabel.isEmpty() && !L.xout) L.xlabel.clear();
+            else if (!L.xt.empty() && !L.xout) L.xt.clear();
+            else break;
+        }
+        L.floor = floor_of();
         L.fits = fits;
         return L;
     };
     // the text size: from the graph's height and width, smaller where its texts would not fit; at the least size
     // what does not fit is left out, and the title, key and labels too where they leave the plot no room
     GraphPlan L;
-    const int own = std::clamp(static_cast<int>(std::lround(std::min(h, w * 4 / 3) / 30.0)), 10, 64);
+    const int own = std::clamp(static_cast<int>(std::lround(std::min(h, w * 3 / 4) / 30.0)), 10, 64);
     for (int px = own; px >= kLeastPx && !L.fits; --px) L = lay_out(px, false, false);
     if (!L.fits) L = lay_out(kLeastPx, true, false);
     if (!L.room) L = lay_out(kLeastPx, true, true);
@@ -705,7 +753,9 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
     }
     for (double v : L.yt) {
         const int y = static_cast<int>(std::lround(Y(v)));
-        if (!L.yout && !L.xout && y > bottom - px) continue;  // inside both axes the corner holds the x axis' number
+        if (!L.yout && !L.xout && (y > bottom - px || y + px / 3 + text_height(f) - text_ascent(f) > L.floor))
+            continue;  // inside both axes the corner and the rows at the bottom hold the x axis' numbers and label
+        if (y + px / 3 - text_ascent(f) < 0) continue;         // a number that would rise out of the picture
         p.drawLine(left - 1, y, L.yout ? left - 1 - tick : left - 1 + tick, y);
         const QString s = tick_number(v, L.yt);
         const int tw = text_width(f, s);
@@ -717,7 +767,8 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
             draw_text(p, QPoint(std::clamp((left + right - tw) / 2, 0, std::max(0, w - tw)), h - px / 2 - px / 4),
                       L.xlabel, "label");
         else
-            draw_text(p, QPoint(std::max(left, right - tw - px / 2), bottom - tick - px - px / 2), L.xlabel, "label");
+            draw_text(p, QPoint(std::max(left, right - tw - px / 2), bottom - tick - px / 3 - (px + px / 3)), L.xlabel,
+                      "label");
     }
     if (!L.ylabel.isEmpty()) {
         if (L.yout) {
@@ -775,11 +826,19 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
     // frame leaves no room above it), from the right; those that do not fit are left out
     if (!L.key) return;
     const int ky = L.above ? px / 2 + static_cast<int>(L.title.size()) * line + px : top + px + px / 2;
+    int from = L.above ? px / 2 : left + px;
+    if (!L.above) {
+        // inside the plot its row is that of the y label there, else of the title's first line: right of the one
+        // there and of the y numbers
+        const int inside = left + tick + px / 3 + L.ynum + px;
+        const QString* beside = !L.ylabel.isEmpty() && !L.yout ? &L.ylabel : !L.title.isEmpty() ? &L.title[0] : nullptr;
+        from = std::max(from, beside ? inside + text_width(f, *beside) + px : inside);
+    }
     int kx = right;
     for (const Curve& c : curves) {
         if (c.label.isEmpty()) continue;
         kx -= text_width(f, c.label) + px + px / 3;
-        if (kx < (L.above ? px / 2 : left + px)) break;
+        if (kx < from) break;
         const size_t i = static_cast<size_t>(&c - curves.data());
         p.fillRect(QRect(kx, ky - px / 2 + px / 8, px, std::max(2, px / 5)), kCurveColour[i % 6]);
         p.setPen(ink);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include "kit_fixture.h"
@@ -17,6 +18,22 @@ int g_runs = 0;
 int g_deletes = 0;
 int Kvp_update(OMobj_id, unsigned, int) { return ++g_runs, 1; }
 int Kvp_delete(OMobj_id, unsigned, int) { return ++g_deletes, 1; }
+
+// Runs f on a thread whose stack is 128 KB.
+template <class F>
+void on_small_stack(F f) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 128 << 10), 0);
+    pthread_t t;
+    const auto run = [](void* p) -> void* {
+        (*static_cast<F*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&t, &attr, run, &f), 0);
+    pthread_join(t, nullptr);
+    pthread_attr_destroy(&attr);
+}
 
 class VText : public KitTest {
 protected:
@@ -209,6 +226,12 @@ TEST_F(VText, GroupsHoldingThemselvesAndDeepNestingAreRefused) {
         doubling += "group D" + std::to_string(i) + " { D" + std::to_string(i - 1) + " x; D" + std::to_string(i - 1) + " y; };\n";
     doubling += "D30 G;";
     const std::string deep_bases = bases + "B65 G;";
+    // each type of two bases, both the one before it: B12 reaches 8,191 types through its bases
+    std::string twice = "group W0 { int a; };\n";
+    for (int i = 1; i <= 20; ++i)
+        twice += "group W" + std::to_string(i) + " : W" + std::to_string(i - 1) + ", W" + std::to_string(i - 1) +
+                 " { };\n";
+    const std::string doubled_bases = twice + "W20 G;";
     const std::string deep_chain = chain + "C65 G;";
     const BadText cases[] = {
         {"group G{G g;};G x;", {"V text g.v, line 1: group holds itself: G"}},
@@ -221,6 +244,8 @@ TEST_F(VText, GroupsHoldingThemselvesAndDeepNestingAreRefused) {
         {"group N { N k[1]; };\nN x;", {"line 1: groups nested deeper than 64 levels: k"}},
         {deep_chain.c_str(), {"line 3: groups nested deeper than 64 levels: c"}},
         {deep_bases.c_str(), {"line 66: bases deeper than 64 levels", "line 67: unknown type B65"}},
+        {doubled_bases.c_str(),
+         {"line 13: bases reached more than 4096 times through each other", "line 22: unknown type W20"}},
         {braces.c_str(), {"line 2: nesting deeper than 200 levels"}},
         {values.c_str(), {"line 1: nesting deeper than 200 levels"}},
         {parens.c_str(), {"line 1: nesting deeper than 200 levels"}},
@@ -234,18 +259,21 @@ TEST_F(VText, GroupsHoldingThemselvesAndDeepNestingAreRefused) {
                             [](const auto& e) { return e.text.find("objects beyond") != std::string::npos; }),
               1);
     // what stays within the bounds is made: a group array of its own type without elements, 64 groups inside
-    // each other, 64 levels of bases, 200 levels of parentheses
+    // each other, 64 levels of bases, bases reached 4,095 times, 200 levels of parentheses
     kz::kit::reset();
     errors.clear();
     chain.resize(chain.find("group C64"));
     bases.resize(bases.find("group B65"));
-    ASSERT_EQ(kz::kit::load_v_text(chain + bases + "group N { int n = 0; N k[n]; };\nN x;\nC63 c;\nB64 b;\nint a[" +
+    twice.resize(twice.find("group W12"));
+    ASSERT_EQ(kz::kit::load_v_text(chain + bases + twice +
+                                       "group N { int n = 0; N k[n]; };\nN x;\nC63 c;\nB64 b;\nW11 w;\nint a[" +
                                        nested("(", "1", ")", 199) + "];",
                                    "g.v"),
               1)
         << texts();
     EXPECT_TRUE(texts().empty()) << texts();
     EXPECT_TRUE(exists("b.a"));
+    EXPECT_TRUE(exists("w.a"));
     std::string innermost = "c";
     for (int i = 0; i < 63; ++i) innermost += ".c";
     EXPECT_TRUE(exists((innermost + ".a").c_str()));
@@ -434,6 +462,58 @@ TEST_F(VText, GroupArraysCountEveryMemberOfTheirElements) {
     unsetenv("KZ_MEMORY_LIMIT_MB");
 }
 
+// A flat chain of terms is a tree as deep as the chain is long: sizes of 70,000 terms (farther than the stack would
+// reach by recursion) are read, evaluated, followed when a member they use changes, tried in a type's body and let
+// go; one whose last term is missing is refused with its text and line. Objects opened inside each other through
+// references, far deeper than any one text nests, are destroyed with their tree.
+TEST_F(VText, LongFlatChainsAndDeepTreesAreWalkedWithoutRecursion) {
+    constexpr int kTerms = 70000;
+    auto chain = [](const std::string& first, const std::string& op, const std::string& term, int n) {
+        std::string s = first;
+        for (int i = 1; i < n; ++i) s += op + term;
+        return s;
+    };
+    auto size_of = [this](const char* path) {
+        int n = -1;
+        EXPECT_EQ(OMget_array_size(find(path), &n), OM_STAT_SUCCESS) << path;
+        return n;
+    };
+    const std::string text = "int n = 2;\nint a[" + chain("1", "+", "1", kTerms) + "];\nint m[" +
+                             chain("n", "*", "1", kTerms) + "];\nint d[900000 - 2 - 2];\nint q[100 / 3 / 2 - -4 * 2];\n" +
+                             "group G { int k = 3; int g[" + chain("k", "+", "1", kTerms) + "]; };\nG h;";
+    ASSERT_EQ(kz::kit::load_v_text(text, "chain.v"), 1) << texts();
+    EXPECT_EQ(size_of("a"), kTerms);
+    EXPECT_EQ(size_of("m"), 2);
+    EXPECT_EQ(size_of("d"), 899996);
+    EXPECT_EQ(size_of("q"), 24);
+    EXPECT_EQ(size_of("h.g"), 3 + kTerms - 1);
+    ASSERT_EQ(OMset_int_val(find("n"), 5), OM_STAT_SUCCESS);
+    EXPECT_EQ(size_of("m"), 5);
+    errors.clear();
+    EXPECT_EQ(OMparse_buffer(root(), ("int x;\nint b[" + chain("1", "*", "1", kTerms) + "*];").c_str(), 0), 0);
+    EXPECT_NE(texts().find("V text OMparse_buffer, line 2: expected a name"), std::string::npos) << texts();
+    EXPECT_FALSE(exists("b"));
+    EXPECT_TRUE(exists("x"));
+    // 60 levels of 64 groups each, opened through a reference to the deepest of the level before: a tree 3,840
+    // deep, destroyed on a stack of 128 KB
+    std::string nest, deep = "group r0 { int v; };\n";
+    for (int i = 0; i < 64; ++i) nest += "group a { ";
+    for (int i = 0; i < 64; ++i) nest += "}; ";
+    const std::string down = chain(".a", ".a", "", 64);
+    for (int level = 1; level <= 60; ++level) {
+        const std::string below = "r" + std::to_string(level - 1);
+        deep += below + " { " + nest + "};\ngroup &r" + std::to_string(level) + " => " + below + down + ";\n";
+    }
+    errors.clear();
+    ASSERT_EQ(OMparse_buffer(root(), deep.c_str(), 0), 1) << texts();
+    EXPECT_TRUE(exists(("r59" + down).c_str()));
+    EXPECT_FALSE(exists(("r59" + down + ".a").c_str()));
+    int destroyed = 0;
+    on_small_stack([&] { destroyed = OMparse_buffer(root(), "-r0;", 0); });
+    EXPECT_EQ(destroyed, 1) << texts();
+    EXPECT_FALSE(exists("r0"));
+}
+
 // Without any memory limit, what one V text's arrays make is bounded (32 MB unless KZ_V_TEXT_LIMIT_MB says more),
 // over all its declarations together and with the arrays inside group elements at their real size; a declaration
 // beyond it is refused with the text and line, and a raised bound lets it be made.
@@ -485,6 +565,20 @@ TEST_F(VText, WhatOneTextsArraysTakeIsBoundedWithoutAMemoryLimit) {
     errors.clear();
     setenv("KZ_V_TEXT_LIMIT_MB", "128", 1);
     EXPECT_EQ(kz::kit::load_v_text("group G { int a[5000000]; int b[5000000]; };\nG h;", "km.v"), 1) << texts();
+    unsetenv("KZ_V_TEXT_LIMIT_MB");
+    // references are not held by it: 4,000 of them fit in 1 MB, where as many numbers do not
+    setenv("KZ_V_TEXT_LIMIT_MB", "1", 1);
+    std::string refs, numbers;
+    for (int i = 0; i < 4000; ++i) {
+        refs += "int &r" + std::to_string(i) + ";\n";
+        numbers += "int k" + std::to_string(i) + ";\n";
+    }
+    errors.clear();
+    EXPECT_EQ(kz::kit::load_v_text(refs, "km.v"), 1) << texts();
+    EXPECT_TRUE(exists("r3999"));
+    EXPECT_EQ(kz::kit::load_v_text(numbers, "km.v"), 0);
+    EXPECT_NE(texts().find("objects beyond what one V text may make (1 MB, KZ_V_TEXT_LIMIT_MB)"), std::string::npos)
+        << texts();
     unsetenv("KZ_V_TEXT_LIMIT_MB");
     // the bound is the text's: a module's own sizing afterwards is not held by it
     errors.clear();

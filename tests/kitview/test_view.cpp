@@ -110,6 +110,18 @@ protected:
         EXPECT_FALSE(img.isNull()) << error;
         return img;
     }
+    // The rows of the first text of a kind (as "number", "tick") in the view's picture at w x h; 0 when it has none.
+    int text_rows(const std::string& view, const char* kind, int w, int h) {
+        set(view + ".width", w);
+        set(view + ".height", h);
+        run();
+        std::vector<kz::view::Placed> placed;
+        std::string error;
+        EXPECT_FALSE(kz::view::render(obj(view), &error, &placed).isNull()) << error;
+        for (const kz::view::Placed& p : placed)
+            if (p.kind == kind) return p.h;
+        return 0;
+    }
     // The pixel (x right, y down) where the view shows the world point p, by its transform and its picture's frame.
     QPointF pixel(const std::string& view, double px, double py, double pz) {
         kz::view::Xform x;
@@ -735,6 +747,16 @@ TEST_F(Legend, StandsBesideTheModelInInkThatShowsOnTheBackgroundAndGrowsWithTheP
     EXPECT_GT(big_strip, strip * 2);
     EXPECT_GT(ink(img, 1600 - big_strip), small * 4);
 
+    // it grows with the height, and with the width where the picture is narrower than 4 : 3: a square picture has
+    // the text of a 4 : 3 one as wide, smaller than that of one as high
+    const int square = text_rows("v", "number", 1200, 1200);
+    EXPECT_GT(square, 0);
+    EXPECT_EQ(square, text_rows("v", "number", 1200, 900));
+    EXPECT_LT(square, text_rows("v", "number", 1600, 1200));
+    set("v.width", 1600);
+    set("v.height", 1200);
+    run();
+
     // over black, the labels are white
     set_array("v.back_col", OM_TYPE_FLOAT, std::vector<float>{0, 0, 0});
     run();
@@ -864,11 +886,13 @@ TEST_F(Legend, TheWholeModelShowsBesideTheLegendAndBelowTheCaptionAtEverySize) {
 }
 
 // Every text of a picture whole and apart from the others, at every size and aspect: the fringe (a legend over a
-// range and a caption), the model (a legend of swatches), a CT slice (its name and marker) and a graph (title,
-// ticks, labels, captioned), each drawn at sizes from a thumbnail to a poster, tall and wide. What the 2-D layer
-// placed is recorded: each text inside the picture, over no other text and no region it is not part of (the
-// legends' strip, the marker, the plot), and each one of the view's texts shown whole (its lines, where it was cut
-// at its spaces, make it up again) or not at all.
+// range and a caption), the model (a legend of swatches), a CT slice (its name and marker), a graph (title,
+// ticks, labels, captioned) and a graph whose frame leaves no margins (its texts inside its plot), each drawn at
+// sizes from a thumbnail to a poster, tall, wide, short and narrow. What the 2-D layer placed is recorded: each text
+// inside the picture, over no other text and no region it is not part of (the legends' strip, at most half the
+// width, the marker, the plot), the x numbers apart by more than a third of their height, and each one of the
+// view's texts shown whole (its lines, where it was cut at its spaces, make it up again) or not at all. A graph's
+// text follows the width where its part of the picture is narrower than 4 : 3.
 TEST_F(View, EveryTextIsWholeAndApartAtEverySize) {
     const std::vector<float> corners = {0, 0, 0, 1, 0, 0, 1, 4, 0, 0, 4, 0, 0, 0, 1, 1, 0, 1, 1, 4, 1, 0, 4, 1};
     OMobj_id bar = cells("bar", corners, "Hex", {0, 1, 2, 3, 4, 5, 6, 7}, 8);
@@ -896,7 +920,17 @@ TEST_F(View, EveryTextIsWholeAndApartAtEverySize) {
          "View ct { View_Field c { in => <-.<-.img; volume => <-.<-.vol; slice = 14; colormap = 1; }; };\n"
          "Kgdraw g { ndata = 1; xlabel = \"Equivalent Stress (MPa)\"; ylabel = \"Number of solids\"; };\n"
          "View graph { caption = \"" + caption + "\"; back_col = {0.1, 0.12, 0.16};\n"
-         "  View_Graph h { in => <-.<-.g; bars = 1; title = \"" + title + "\"; }; };");
+         "  View_Graph h { in => <-.<-.g; bars = 1; title = \"" + title + "\"; }; };\n"
+         "Kgdraw k { ndata = 2; xlabel = \"CT value\"; ylabel = \"Density (mg/cm3)\"; };\n"
+         "View framed { View_Graph p { in => <-.<-.k; frame = {10, 10, 10, 10};\n"
+         "  title = \"Density calibration\\ndensity = 0.6 x CT - 25\"; }; };");
+    for (int c = 0; c < 2; ++c) {
+        const std::string d = "k.data[" + std::to_string(c) + "].";
+        set(d + "npnt", 2);
+        set_array(d + "xval", OM_TYPE_FLOAT, std::vector<float>{1000, 2200});
+        set_array(d + "yval", OM_TYPE_FLOAT, std::vector<float>{-25.0f + c, 575.0f});
+        ASSERT_EQ(OMset_str_array_val(obj("k.datalab"), c, c ? "calibration line" : "phantom rods"), 1);
+    }
     set("g.data[0].npnt", 5);
     set_array("g.data[0].xval", OM_TYPE_FLOAT, std::vector<float>{2421.5f, 2422.5f, 2423.5f, 2424.5f, 2425.5f});
     set_array("g.data[0].yval", OM_TYPE_FLOAT, std::vector<float>{4, 2, 1, 2, 1});
@@ -934,9 +968,13 @@ TEST_F(View, EveryTextIsWholeAndApartAtEverySize) {
         int w, h;
         bool roomy;  // room enough for every text
     };
-    const Size sizes[] = {{400, 1600, true}, {1600, 400, true}, {250, 900, true}, {120, 120, false},
-                          {800, 600, true},  {3000, 3000, true}, {1, 1, false},   {30, 2000, false}};
-    for (const char* view : {"fringe", "model", "ct", "graph"}) {
+    const Size sizes[] = {{400, 1600, true}, {1600, 400, true}, {250, 900, true},  {120, 120, false},
+                          {800, 600, true},  {3000, 3000, true}, {1, 1, false},    {30, 2000, false},
+                          // narrow, short and small ones where what does not fit at the least text size goes
+                          {120, 400, false}, {900, 60, false},   {200, 300, false}, {80, 560, false},
+                          {160, 160, false}, {80, 80, false},    {60, 80, false},   {48, 180, false},
+                          {220, 60, false},  {980, 560, false},  {980, 440, false}};
+    for (const char* view : {"fringe", "model", "ct", "graph", "framed"}) {
         for (const Size& s : sizes) {
             SCOPED_TRACE(std::string(view) + " at " + std::to_string(s.w) + " x " + std::to_string(s.h));
             set(std::string(view) + ".width", s.w);
@@ -948,6 +986,19 @@ TEST_F(View, EveryTextIsWholeAndApartAtEverySize) {
             const auto over = [](const Placed& a, const Placed& b) {
                 return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
             };
+            // the legends' strip takes at most half the width; the numbers of the x axis stand apart on their row
+            std::vector<const Placed*> row;
+            for (const Placed& p : placed) {
+                if (p.kind == "strip") EXPECT_LE(p.w, s.w / 2);
+                if (p.kind == "tick") row.push_back(&p);
+            }
+            std::sort(row.begin(), row.end(), [](const Placed* a, const Placed* b) {
+                return a->y != b->y ? a->y < b->y : a->x < b->x;
+            });
+            for (size_t i = 1; i < row.size(); ++i)
+                if (row[i]->y == row[i - 1]->y)
+                    EXPECT_GE(row[i]->x - (row[i - 1]->x + row[i - 1]->w), (row[i]->h + 2) / 3)
+                        << "\"" << row[i - 1]->text << "\" and \"" << row[i]->text << "\"";
             for (size_t i = 0; i < placed.size(); ++i) {
                 const Placed& a = placed[i];
                 EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= s.w && a.y + a.h <= s.h)
@@ -961,6 +1012,8 @@ TEST_F(View, EveryTextIsWholeAndApartAtEverySize) {
                     const Placed& region = is_text(a) ? b : a;
                     const Placed& text = is_text(a) ? a : b;
                     if (region.kind == "strip" && (text.kind == "legend" || text.kind == "number")) continue;
+                    // and a graph's texts inside its plot where its frame leaves no margins
+                    if (region.kind == "plot" && std::string(view) == "framed") continue;
                     EXPECT_FALSE(over(a, b)) << a.kind << " \"" << a.text << "\" over " << b.kind << " \"" << b.text
                                              << "\"";
                 }
@@ -981,6 +1034,20 @@ TEST_F(View, EveryTextIsWholeAndApartAtEverySize) {
             if (legend.empty()) EXPECT_TRUE(numbers.empty()) << "a legend is left out whole";
             const std::vector<std::string> heading = texts(placed, "title");
             if (std::string(view) == "graph" && (s.roomy || !heading.empty())) EXPECT_EQ(joined(heading), title);
+            if (std::string(view) == "framed") {
+                // the frame leaves no margins: the title, the key and the labels stand inside the plot
+                if (s.roomy) {
+                    EXPECT_EQ(joined(heading), "Density calibration density = 0.6 x CT - 25");
+                    const std::vector<std::string> key = texts(placed, "key");
+                    const std::vector<std::string> both = {"phantom rods", "calibration line"};
+                    // the key's labels from the right, those that do not fit beside the y label left out
+                    EXPECT_TRUE(key.size() <= 2 && std::equal(key.begin(), key.end(), both.begin()) &&
+                                (s.w < 800 || key == both))
+                        << joined(key);
+                    EXPECT_EQ(texts(placed, "label"), (std::vector<std::string>{"CT value", "Density (mg/cm3)"}));
+                }
+                continue;
+            }
             if (!s.roomy) continue;
             EXPECT_TRUE(all_notes);
             if (std::string(view) != "graph") {
@@ -994,6 +1061,11 @@ TEST_F(View, EveryTextIsWholeAndApartAtEverySize) {
             }
         }
     }
+    // a graph's text grows with the height, and with the width where its part of the picture is narrower than 4 : 3
+    const int tall = text_rows("graph", "tick", 1200, 1500);
+    EXPECT_GT(tall, 0);
+    EXPECT_EQ(tall, text_rows("graph", "tick", 1200, 1200));
+    EXPECT_LT(tall, text_rows("graph", "tick", 1600, 1500));
 }
 
 // A slice is shown as a DICOM viewer shows it, its axes marked and its place named: an image with a bright patch

@@ -1,6 +1,7 @@
 // The reports of the project readers for a file that is cut short: the reader's name followed by the file's kind,
 // its path and what is wrong with it, in English and in Japanese, for each family of reader modules.
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,18 +80,25 @@ TEST_F(FileFaults, ACutProjectFileIsNamedWithItsKindAndWhatIsWrong) {
     }
 }
 
-// A missing file says so, in the words of the language in force.
+// A missing file, or a folder in its place, says so, in the words of the language in force.
 TEST_F(FileFaults, AMissingProjectFileCannotBeOpened) {
-    for (bool english : {true, false}) {
-        language(english);
-        const std::string base = write(kz_fixture::Options(), english ? "en" : "ja");
+    struct Case {
+        bool english, folder;
+    };
+    int k = 0;
+    for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false}, Case{false, true}}) {
+        SCOPED_TRACE(std::string(c.english ? "en" : "ja") + (c.folder ? ", a folder" : ", missing"));
+        language(c.english);
+        const std::string name = "p" + std::to_string(k++);
+        const std::string base = write(kz_fixture::Options(), name);
         drop(".forc");
-        module("read_propforc", english ? "pen" : "pja");
+        if (c.folder) ASSERT_TRUE(std::filesystem::create_directory(base + ".forc"));
+        module("read_propforc", "m" + name);
         clear_records();
         EXPECT_EQ(open(base), std::vector<int>{0});
         const std::string file = base + ".forc";
-        const std::string want = english ? "KZfiles_read_forc: load file " + file + " cannot be opened"
-                                         : "KZfiles_read_forc: 荷重ファイル " + file + " を開けません";
+        const std::string want = c.english ? "KZfiles_read_forc: load file " + file + " cannot be opened"
+                                           : "KZfiles_read_forc: 荷重ファイル " + file + " を開けません";
         const std::vector<std::string> got = reports();
         ASSERT_FALSE(got.empty()) << messages();
         EXPECT_EQ(got.front(), module_error("read_propforc", want));

@@ -587,6 +587,20 @@ TEST(FormsRoi, RunLengthBombsAndFuzzedInputsAreRefused) {
     Roi wider(65, 64, 40);
     ASSERT_EQ(KZforms_write_roi(beside.c_str(), &wider.r), 1);
     refused(beside, "one column wider than the CT volume");
+    // a reader of one slice holds the grid to the CT's plane alone (the slice it asks for is its own to check): of
+    // a ROI of one plane more than the CT volume, refused whole, each slice is read, the last one too
+    Roi deeper(64, 64, 41);
+    for (size_t i = 0; i < deeper.vol.size(); ++i) deeper.vol[i] = static_cast<unsigned char>(i / 4096 % 7);
+    ASSERT_EQ(KZforms_write_roi(beside.c_str(), &deeper.r), 1);
+    EXPECT_EQ(KZforms_read_roi(beside.c_str(), &r), -1);
+    for (const int k : {0, 40}) {
+        unsigned char* img = nullptr;
+        ASSERT_EQ(KZforms_read_roi_zslice(beside.c_str(), 1, k, &r, &img), 1) << k;
+        EXPECT_EQ(std::vector<unsigned char>(img, img + 4096), std::vector<unsigned char>(4096, k % 7)) << k;
+        EXPECT_EQ(r.dims[2], 41);
+        std::free(img);
+        KZforms_free_roi(&r);
+    }
 }
 
 // A ROI grid is held to the CT volume beside its file in each direction; without one that can be read (none, or a

@@ -21,6 +21,8 @@
 #include "futil/KZfutil.h"
 #include "misc/KZmisc.h"
 #include "process/process.h"
+#include "ProjectFit.h"
+#include "sysinfo/sysinfo.h"
 #include "calc/KZcalc_mat.h"
 #include "calcprop/KZcalcprop.h"
 #include "forms/KZforms.h"
@@ -1065,9 +1067,14 @@ int main(int argc, char** argv) {
         // mesher's input written into the work folder, at the size given (mm)
         const std::string project = kz::project_base(line[0]);
         if (!std::filesystem::exists(project + ".roi")) {
+            // the network as the user finds it: an installation's examples folder, else the source tree's
+            const std::filesystem::path own = std::filesystem::path(kz::pf::own_program_path()).parent_path();
+            const std::filesystem::path installed = own.parent_path().parent_path() / "examples/roi_threshold.v";
+            const std::string network = std::filesystem::exists(installed) ? installed.string() : "examples/roi_threshold.v";
             std::fprintf(stderr, "sample_project: the project %s%s has no ROI (%s.roi) whose surfaces it could mesh: "
-                         "roi_threshold --project %s examples/roi_threshold.v makes it\n",
-                         project.c_str(), SYSTEM_NM, project.c_str(), project.c_str());
+                         "roi_threshold --project %s %s makes it\n",
+                         project.c_str(), SYSTEM_NM, project.c_str(), shell_word(project).c_str(),
+                         shell_word(network).c_str());
             return 1;
         }
         const double size = line.size() > 2 ? std::atof(line[2].c_str()) : kSurfaceSize;

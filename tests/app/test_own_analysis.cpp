@@ -165,9 +165,15 @@ TEST(OwnAnalysis, MeshedBoneIsAnalysedAndWhatItLacksIsRefused) {
     // the surface stage on a project without a ROI says what makes one
     Ran r = run("sample_project", {"--surface", project, mesh_work, "2.0"});
     EXPECT_EQ(r.code, 1) << r.out;
+    // the network of the folder two above the program, where an installation keeps it (and a build tree two levels
+    // down its source tree finds the source's)
+    const fs::path above = fs::path(KZ_BINARY_DIR).parent_path().parent_path();
+    const std::string roi_v = fs::exists(above / "examples/roi_threshold.v")
+                                    ? (above / "examples/roi_threshold.v").string()
+                                    : std::string("examples/roi_threshold.v");
     EXPECT_EQ(r.out, "sample_project: the project " + project + ".sys has no ROI (" + project +
-                         ".roi) whose surfaces it could mesh: roi_threshold --project " + project +
-                         " examples/roi_threshold.v makes it\n");
+                         ".roi) whose surfaces it could mesh: roi_threshold --project '" + project + "' " + roi_v +
+                         " makes it\n");
 
     ASSERT_EQ(run("roi_threshold", {"--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"}).code,
               0);

@@ -849,6 +849,12 @@ TEST(Installation, OwnBoneIsAnalysedWithAMovedInstallationAlone) {
     write_block_series(series, "1.2.826.0.1.3680043.9999.241");
     const std::string project = dir.path() + "/bone", copy = root + "/data/bone";
     ASSERT_EQ(run({prog + "dicom_project", series, project}).code, 0);
+    // before the ROI the surface stage names the command that makes it with the installation's network
+    Outcome unmarked = run({prog + "sample_project", "--surface", project, dir.path() + "/mesh_work", "2.0"});
+    EXPECT_EQ(unmarked.code, 1);
+    EXPECT_NE(unmarked.err.find("roi_threshold --project " + project + " " + root + "/examples/roi_threshold.v makes it"),
+              std::string::npos)
+        << unmarked.err;
     Outcome marked = run({prog + "roi_threshold", "--project", project, root + "/examples/roi_threshold.v"});
     ASSERT_EQ(marked.code, 0) << marked.out << marked.err;
     Outcome surface = run({prog + "sample_project", "--surface", project, dir.path() + "/mesh_work", "2.0"});

@@ -546,7 +546,10 @@ TEST(FormsQt, ProgramMainRunsItsWindowUntilTheCloseButtonAndWithoutADisplaySaysS
     testing::internal::CaptureStderr();
     EXPECT_EQ(updater_main(1, argv, nullptr), 3);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("updater: needs a display"), std::string::npos) << err;
+    // in the language of the test's environment
+    EXPECT_TRUE(err.find("updater: needs a display") != std::string::npos ||
+                err.find("updater: 使うには画面 (DISPLAY か WAYLAND_DISPLAY) が必要です") != std::string::npos)
+        << err;
     if (old)
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else

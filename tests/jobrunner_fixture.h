@@ -177,4 +177,11 @@ struct Runner {
     }
 };
 
+// A window system that shows nothing: its boxes are scripted, its loop returns at once.
+struct NoWindows : kz::forms::WindowSystem {
+    kz::forms::ScriptedFrontEnd boxes;
+    kz::forms::FrontEnd& front() override { return boxes; }
+    void run(kz::forms::Form&, kz::forms::EventLoop&) override {}
+};
+
 }  // namespace jr_test

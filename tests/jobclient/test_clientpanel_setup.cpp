@@ -192,14 +192,7 @@ TEST(ClientSetup, CloseAsksAndWritesTheConnectionFileOnlyWhenTicked) {
     }
 }
 
-namespace {
-// A window system that shows nothing: its boxes are scripted, its loop returns at once.
-struct NoWindows : kz::forms::WindowSystem {
-    kz::forms::ScriptedFrontEnd boxes;
-    kz::forms::FrontEnd& front() override { return boxes; }
-    void run(kz::forms::Form&, kz::forms::EventLoop&) override {}
-};
-}  // namespace
+using jr_test::NoWindows;
 
 // A second start while the first runs ends at once with 1 and says why, in the language of the installation: on
 // standard error, and in a box when there is a display.

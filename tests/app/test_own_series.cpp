@@ -601,6 +601,10 @@ TEST(OwnSeries, ASeriesIsTakenWholeOrNotAtAll) {
     };
     // root reads what modes forbid: the program then runs as nobody, on folders it may read and write
     const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    if (!as.empty() &&
+        std::system((as + " sh -c 'test -x \"$0\"' '" + std::string(KZ_BINARY_DIR) + "/dicom_project'").c_str()) != 0)
+        GTEST_SKIP() << "run as root from a build that nobody may reach (" << KZ_BINARY_DIR
+                     << "): the unreadable files need a user whom modes bind";
     fs::permissions(dir.path(), fs::perms::all);
     int i = 0;
     for (const auto& c : cases) {

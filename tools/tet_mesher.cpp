@@ -791,6 +791,16 @@ std::string memory_bound_text(const MemoryBound& bound) {
     const std::string setting = kMemorySetting;
     switch (bound.by) {
         case MemorySource::FreeMemory:
+            if (bound.claimed_mb > 0) {
+                const std::string claimed = std::to_string(bound.claimed_mb);
+                t += in_lang("what this machine has free, less the " + claimed + " MB that the user's other mesher "
+                                 "jobs claimed and do not hold yet; mesh after them, or set " + setting +
+                                 " to a larger number of MB to allow more",
+                             "このマシンの空きメモリから、このユーザーのほかのメッシャージョブが確保してまだ使っていない " +
+                                 claimed + " MB を引いたもの。それらの後でメッシュにするか、より多く使うには " + setting +
+                                 " に大きな MB 数を設定してください");
+                break;
+            }
             t += in_lang("what this machine has free; set " + setting + " to a larger number of MB to allow more",
                          "このマシンの空きメモリ。より多く使うには " + setting + " に大きな MB 数を設定してください");
             break;
@@ -825,6 +835,7 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
         for (const auto& [pid, mb] : others) claimed += mb;
         if (facts.free_mb >= 0) facts.free_mb = std::max(0LL, facts.free_mb - claimed);
         if (!memory_bound(facts, o.memory, err)) return false;
+        if (o.memory.by == MemorySource::FreeMemory) o.memory.claimed_mb = claimed;
     }
     // the claim is the bound: what the job may come to hold while it meshes, which no other job can count on
     claim.claim(o.memory.mb);

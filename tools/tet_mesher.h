@@ -33,6 +33,7 @@ enum class MemorySource { FreeMemory, Setting, ControlGroup, AddressSpace };
 struct MemoryBound {
     long long mb = 0;  // 0: not yet found (mesh_parts finds the machine's when the job starts)
     MemorySource by = MemorySource::FreeMemory;
+    long long claimed_mb = 0;  // what other mesher jobs claimed and do not hold yet, taken off the free memory
 };
 // What the machine and the job leave, in MB; kNoLimit where there is none or it cannot be found.
 constexpr long long kNoLimit = -1;

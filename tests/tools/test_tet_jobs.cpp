@@ -1165,6 +1165,12 @@ TEST_F(TetBounds, AJobClaimsItsBound) {
     ASSERT_TRUE(in >> pid >> start >> mb) << text;
     EXPECT_EQ(pid, job);
     EXPECT_EQ(mb, 300);
+    // a bound that other jobs' claims made smaller says so, and what the user can do
+    const kz::tools::MemoryBound left{500, kz::tools::MemorySource::FreeMemory, 300};
+    EXPECT_EQ(kz::tools::memory_bound_text(left),
+              "the memory bound of 500 MB (what this machine has free, less the 300 MB that the user's other mesher jobs "
+              "claimed and do not hold yet; mesh after them, or set KZ_MESHER_MEMORY_MB to a larger number of MB to allow "
+              "more)");
 }
 
 // A TetGen that something outside the job killed is said to be what it most likely was: the out-of-memory killer.

@@ -632,19 +632,20 @@ int KZdeck_read_deck(const char* path, KdeckModel* model, std::string* why) {
     while (std::getline(in, line)) {
         ++n;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        c.text = line;
+        // the card takes the line over (the next read reuses the card's buffer)
+        c.text.swap(line);
         c.line = n;
         if (n == 1) {
-            if (line.compare(0, 12, "TITLE VXv1.0") == 0)
+            if (c.text.compare(0, 12, "TITLE VXv1.0") == 0)
                 model->version = 1;
-            else if (line.compare(0, 12, "TITLE VXv2.0") == 0)
+            else if (c.text.compare(0, 12, "TITLE VXv2.0") == 0)
                 model->version = 2;
             else
                 return reader.fail(c, "the first card is no title card of version 1 or 2"), -1;
             continue;
         }
         if (reader.ended()) {
-            if (line.find_first_not_of(' ') == std::string::npos) continue;
+            if (c.text.find_first_not_of(' ') == std::string::npos) continue;
             return reader.fail(c, "a card after the END card"), -1;
         }
         if (!reader.card(c)) return -1;

@@ -171,4 +171,26 @@ TEST(WholeDeckRead, CountsThatDisagreeAreRefused) {
     EXPECT_EQ(KZdeck_read_deck(dir.file("missing.INP").c_str(), &m, &why), 0);
 }
 
+// What follows the END card: blank records (a CR line end among them) are read past, a card is refused with its line.
+TEST(WholeDeckRead, OnlyBlankRecordsFollowTheEndCard) {
+    kz_test::TempDir dir;
+    const std::string good = dir.file("good.INP"), deck = dir.file("EXEC.INP");
+    for (int32_t f : write_deck(good, every_card)) ASSERT_EQ(f, 0);
+    const std::vector<std::string> lines = lines_of(good);
+    for (const char* after : {"   \r\n\n", "   \nNODE     7\n"}) {
+        SCOPED_TRACE(after);
+        {
+            std::ofstream f(deck, std::ios::binary);
+            for (const std::string& l : lines) f << l << "\n";
+            f << after;
+        }
+        KdeckModel m;
+        std::string why;
+        const bool card = std::string(after).find("NODE") != std::string::npos;
+        EXPECT_EQ(KZdeck_read_deck(deck.c_str(), &m, &why), card ? -1 : 1) << why;
+        if (card) EXPECT_NE(why.find("line " + std::to_string(lines.size() + 2)), std::string::npos) << why;
+        if (card) EXPECT_NE(why.find("a card after the END card"), std::string::npos) << why;
+    }
+}
+
 }  // namespace

@@ -94,6 +94,9 @@ constexpr int kRetryPauseSeconds = 2;    // between two tries of a submission, o
 constexpr size_t kAnswerMax = size_t(64) << 20;  // the most of squeue's answer read (a line a job)
 constexpr int kSubmitsAtOnce = 4;        // sbatch and looks for a submission's job running at once
 constexpr int kCancelGraceSeconds = 3;   // the server's end waits this long for the scancel under way
+// Slurm lists a job CANCELLED as soon as its run is signalled, before the run wrote its end (with the steps it had
+// stored): a run stopped at the client's request is given this long to write it
+constexpr int kStoppedEndSeconds = 60;
 
 class SlurmRunner : public Runner {
 public:
@@ -190,9 +193,19 @@ public:
         const bool its_word = state == "COMPLETED" || state.empty() ||
                               (state == "CANCELLED" && e.state == State::Stopping);
         if (its_word && read_exit(run_dir, &r.code, &r.kind, &r.why)) {
+            stopped_at_.erase(e.job);
             r.noted = true;
             return r;
         }
+        if (state == "CANCELLED" && e.state == State::Stopping) {
+            const auto now = Clock::now();
+            const auto at = stopped_at_.try_emplace(e.job, now).first;
+            if (now - at->second < std::chrono::seconds(kStoppedEndSeconds)) {
+                r.ended = false;
+                return r;
+            }
+        }
+        stopped_at_.erase(e.job);
         r.code = -1;
         r.kind = 0;
         if (state.empty()) {
@@ -451,6 +464,7 @@ private:
     std::set<std::string> asked_;     // the jobs of the answer in states_
     std::map<std::string, slurm::Listed> states_;
     std::map<std::string, std::string> reasons_;  // a pending job's reason last logged
+    std::map<std::string, Clock::time_point> stopped_at_;  // when a stopped job was first listed CANCELLED without its end
     std::string noted_;               // squeue's last note on its standard error
     std::vector<std::string> cancels_;  // jobs given up on, cancelled at the next refresh
     std::list<Cancel> cancelling_;    // scancel under way

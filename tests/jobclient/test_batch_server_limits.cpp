@@ -669,8 +669,9 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
         {"TIMEOUT", true, "-1 0"},  {"OUT_OF_MEMORY", true, "-1 0"}, {"COMPLETED", true, "0 1"},
         {"", true, "0 1"},          {"", false, "-1 0"},         {"SUSPENDED", true, ""},
         {"REQUEUE_HOLD", true, ""},
-        // a run stopped after it stored steps keeps them, as the cancelled job that Slurm then lists
-        {"CANCELLED", true, "-100 1", true}, {"CANCELLED", false, "-100 0", true},
+        // a run stopped after it stored steps keeps them, though Slurm lists its job cancelled before the run told
+        // its end; one that has not told it yet is waited for
+        {"CANCELLED", true, "-100 1", true}, {"CANCELLED", false, "", true},
     };
     Raw c(srv.port);
     std::string running, ended;
@@ -690,9 +691,8 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
             for (int i = 0; i < 500 && read_all(bin + "/scancel.args").find("\n" + job) == std::string::npos; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (k.told)
-            write_text(srv.spool + "/entries/" + std::to_string(id) + "/run-1/exit.state",
-                       k.stopped ? "-100 1 end the solver was stopped, with the steps it had stored\n" : "0 1 end\n");
+        if (k.told && !k.stopped)
+            write_text(srv.spool + "/entries/" + std::to_string(id) + "/run-1/exit.state", "0 1 end\n");
         if (*k.state) ended += "print " + job + " " + k.state + "\n";
     }
     replan(bin + "/squeue", ended);
@@ -700,21 +700,31 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
         c.text("##$$SVCOMM_INFSTK");
         return c.list();
     };
-    std::vector<std::string> want;
+    std::vector<std::string> want, before_stopped;
     id = 0;
     for (const auto& k : cases) {
         ++id;
         if (k.stock.empty()) continue;
         want.push_back("##KZ_AFTER 127.0.0.1 " + std::to_string(id) + " " + k.stock);
         want.push_back("/p.sys");
+        if (!k.stopped) before_stopped = want;
     }
     std::vector<std::string> seen;
+    for (int i = 0; i < 300 && (seen = stock()) != before_stopped; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(seen, before_stopped) << srv.log();
+    // the stopped runs tell their ends only now, long after Slurm listed their jobs cancelled
+    id = 0;
+    for (const auto& k : cases)
+        if (++id, k.stopped && k.told)
+            write_text(srv.spool + "/entries/" + std::to_string(id) + "/run-1/exit.state",
+                       "-100 1 end the solver was stopped, with the steps it had stored\n");
     for (int i = 0; i < 300 && (seen = stock()) != want; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(seen, want) << srv.log();
     c.text("##$$SVCOMM_INFSCHE");
-    EXPECT_EQ(c.list(),
-              (std::vector<std::string>{"##KZ_SOLV 127.0.0.1 9", "/p.sys", "##KZ_SOLV 127.0.0.1 10", "/p.sys"}));
+    EXPECT_EQ(c.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.1 9", "/p.sys", "##KZ_SOLV 127.0.0.1 10", "/p.sys",
+                                                  "##KZ_SOLV 127.0.0.1 12", "/p.sys"}));
     const std::string log = srv.log();
     EXPECT_NE(log.find("entry 1 analysed: code -1 kind 0 (the Slurm job 101 ended FAILED)"), std::string::npos) << log;
     EXPECT_NE(log.find("entry 4 analysed: code -1 kind 0 (the Slurm job 104 ended TIMEOUT)"), std::string::npos) << log;

@@ -752,7 +752,8 @@ TEST(DicomHostile, AStoppedOrKilledReaderLeavesNoTemporaryFolder) {
     for (const std::string& k : kept) std::filesystem::create_directories(k);
     {
         const kz_test::EnvSetting tmpdir("TMPDIR", tmp.c_str());
-        EXPECT_EQ(KZdicom_remove_dead_temp_folders(), 2);
+        // the two of TMPDIR, and whatever other killed readers left in /tmp, the fallback, which is swept too
+        EXPECT_GE(KZdicom_remove_dead_temp_folders(), 2);
     }
     EXPECT_FALSE(std::filesystem::exists(dead + "a1b2c3"));
     EXPECT_FALSE(std::filesystem::exists(dead + "d4e5f6"));

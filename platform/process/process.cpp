@@ -317,30 +317,22 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
         close_made();
         return fail(std::string("pipe: ") + std::strerror(e));
     }
-    int file_fd = -1;
-    if (!output_path_.empty() && !channel) {
-        file_fd = open(output_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (file_fd < 0) {
-            const int e = errno;
-            close_made();
-            close(report[0]);
-            close(report[1]);
-            return fail("the output file " + output_path_ + ": " + std::strerror(e));
-        }
-    }
-
-    int err_file_fd = -1;
-    if (!error_path_.empty() && !channel) {
-        err_file_fd = open(error_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (err_file_fd < 0) {
-            const int e = errno;
-            close_made();
-            close(report[0]);
-            close(report[1]);
-            if (file_fd >= 0) close(file_fd);
-            return fail("the error file " + error_path_ + ": " + std::strerror(e));
-        }
-    }
+    // the files the child's output and error stream go to, when they go to files; what was made so far is let go
+    // when one cannot be opened
+    int file_fd = -1, err_file_fd = -1;
+    const auto open_stream = [&](const std::string& path, int& fd, const char* what) {
+        if (path.empty() || channel) return true;
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd >= 0) return true;
+        const int e = errno;
+        close_made();
+        close(report[0]);
+        close(report[1]);
+        if (file_fd >= 0) close(file_fd);
+        return fail(std::string("the ") + what + " file " + path + ": " + std::strerror(e));
+    };
+    if (!open_stream(output_path_, file_fd, "output") || !open_stream(error_path_, err_file_fd, "error"))
+        return false;
 
     // everything the child needs is made here: between fork and exec it only makes system calls
     std::vector<char*> args;

@@ -5,6 +5,7 @@
 #include "fea_core.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -151,7 +152,7 @@ double own_cpu_seconds() {
 // and again before ccx starts (at least kLeastMs apart), this program's own processor time in between taken out.
 class BusySample {
 public:
-    static constexpr int kLeastMs = 100;
+    static constexpr int kLeastMs = 50;
     BusySample() : ticks_(processor_ticks()), own_(own_cpu_seconds()) {}
     // Per processor of the CPU set, the share of the interval other work kept it busy; empty when the counters
     // cannot be read. seconds: the interval.
@@ -531,7 +532,10 @@ FeaEnd Run::solve(const std::string& ccx, size_t nsteps, std::string& output) {
             return stopped();
         }
         take(false);
-        clock.sleep_ms(20);
+        // woken by ccx's next output or the end of its output (its exit), else after 20 ms to look for a stop;
+        // once its output has ended the wait is the sleep alone
+        pollfd out{p.output_fd(), POLLIN, 0};
+        if (p.output_ended() || out.fd < 0 || ::poll(&out, 1, 20) < 0) clock.sleep_ms(20);
     }
     take(true);
     p.close_pipe();

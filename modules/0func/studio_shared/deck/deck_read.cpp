@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -239,10 +238,10 @@ std::string fmt_time(double t) {
 constexpr double kLargestValue = 1e20;
 
 struct CardLine {
-    std::string text;
+    std::string_view text;  // the line, within the reader's buffer
     int32_t line = 0;
     mutable std::string why;  // what is wrong with a field that was read as a number but cannot stand
-    std::string key() const { return text.substr(0, 5); }
+    std::string_view key() const { return text.substr(0, 5); }
     // The field of width columns from column col (1-based), blanks trimmed.
     std::string_view field(size_t col, size_t width) const {
         std::string_view s(text);
@@ -272,19 +271,33 @@ struct CardLine {
         return r.ec == std::errc() && r.ptr == s.data() + s.size() ? true : unreadable(col, width, "a whole number");
     }
     bool r(size_t col, size_t width, double* v) const {
-        std::string s(field(col, width));
+        std::string_view f = field(col, width);
         *v = 0;
-        if (s.empty()) return true;
-        if (s.front() == '+') s.erase(0, 1);
-        // an exponent of three digits stands without its letter: 0.1234567+100
-        if (s.find_first_of("EeDd") == std::string::npos) {
-            const size_t sign = s.find_last_of("+-");
-            if (sign != std::string::npos && sign > 0 && s[sign - 1] != 'E') s.insert(sign, "E");
+        if (f.empty()) return true;
+        if (f.front() == '+') f.remove_prefix(1);
+        // the field as from_chars reads it, in a buffer of the card's own width at most (and one letter more)
+        char buf[kRecord + 2];
+        if (f.size() > kRecord) return unreadable(col, width, "a number");
+        size_t n = 0;
+        bool letter = false;
+        for (const char ch : f) {
+            // a Fortran exponent letter D reads as E
+            const bool d = ch == 'D' || ch == 'd';
+            letter = letter || d || ch == 'E' || ch == 'e';
+            buf[n++] = d ? 'E' : ch;
         }
-        for (char& c : s)
-            if (c == 'D' || c == 'd') c = 'E';
-        const auto res = std::from_chars(s.data(), s.data() + s.size(), *v);
-        if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return unreadable(col, width, "a number");
+        // an exponent of three digits stands without its letter: 0.1234567+100
+        if (!letter) {
+            size_t sign = n;
+            while (sign > 0 && buf[sign - 1] != '+' && buf[sign - 1] != '-') --sign;
+            if (sign > 1) {
+                std::memmove(buf + sign, buf + sign - 1, n - sign + 1);
+                buf[sign - 1] = 'E';
+                ++n;
+            }
+        }
+        const auto res = std::from_chars(buf, buf + n, *v);
+        if (res.ec != std::errc() || res.ptr != buf + n) return unreadable(col, width, "a number");
         // a number that no quantity of a model can be (not finite, or beyond any length, force, time or modulus
         // in mm, kgf and s) is refused where it stands
         if (!std::isfinite(*v) || std::fabs(*v) > kLargestValue) {
@@ -308,10 +321,11 @@ public:
     DeckReader(KdeckModel& m, std::string& why) : m_(m), why_(why) {}
 
     bool fail(const CardLine& c, const std::string& what) {
-        std::string key = c.text.substr(0, std::min<size_t>(c.text.size(), 5));
+        std::string key(c.text.substr(0, std::min<size_t>(c.text.size(), 5)));
         key.erase(key.find_last_not_of(' ') + 1);
-        why_ = "line " + std::to_string(c.line) + ", card " +
-               (key.empty() ? std::string("(blank)") : "\"" + kz::printable_text(key) + "\"") + ": " + what;
+        std::string named = "(blank)";
+        if (!key.empty()) named.assign(1, '"').append(kz::printable_text(key)).push_back('"');
+        why_ = "line " + std::to_string(c.line) + ", card " + named + ": " + what;
         return false;
     }
     bool bad_field(const CardLine& c) {
@@ -324,7 +338,7 @@ public:
 
     // One card; false with why set.
     bool card(const CardLine& c) {
-        const std::string k = c.key();
+        const std::string_view k = c.key();
         if (trstb_rows_ > 0) {  // a row of the tension table before
             double a, b;
             if (!c.r(1, 15, &a) || !c.r(16, 15, &b)) return bad_field(c);
@@ -514,7 +528,7 @@ public:
         return fail(c, "unknown material kind " + std::to_string(kind));
     }
 
-    bool load_card(const CardLine& c, const std::string& k) {
+    bool load_card(const CardLine& c, std::string_view k) {
         if (m_.loads.empty() || loads_left_ <= 0) return fail(c, "a load card outside its load group");
         KdeckLoadGroup& g = m_.loads.back();
         --loads_left_;
@@ -555,7 +569,7 @@ public:
     }
 
     void count(const CardLine& c, const char* name = nullptr) {
-        const std::string key = name ? name : c.key().substr(0, c.key().find_last_not_of(' ') + 1);
+        const std::string key(name ? std::string_view(name) : c.key().substr(0, c.key().find_last_not_of(' ') + 1));
         for (KdeckCardCount& e : m_.counted)
             if (e.key == key) {
                 ++e.count;
@@ -620,20 +634,19 @@ int KZdeck_read_deck(const char* path, KdeckModel* model, std::string* why) {
         return 0;
     }
     errno = 0;
-    std::ifstream in(path ? path : "", std::ios::binary);
+    std::FILE* in = std::fopen(path ? path : "", "rb");
     if (!in) {
         w = std::string("cannot open the deck") + (errno ? std::string(": ") + std::strerror(errno) : std::string());
         return 0;
     }
     DeckReader reader(*model, w);
     CardLine c;
-    std::string line;
     int32_t n = 0;
-    while (std::getline(in, line)) {
+    // One line (its end of line taken off); 1 to read on, -1 when the deck is refused.
+    auto take = [&](std::string_view line) {
         ++n;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        // the card takes the line over (the next read reuses the card's buffer)
-        c.text.swap(line);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        c.text = line;
         c.line = n;
         if (n == 1) {
             if (c.text.compare(0, 12, "TITLE VXv1.0") == 0)
@@ -642,23 +655,53 @@ int KZdeck_read_deck(const char* path, KdeckModel* model, std::string* why) {
                 model->version = 2;
             else
                 return reader.fail(c, "the first card is no title card of version 1 or 2"), -1;
-            continue;
+            return 1;
         }
         if (reader.ended()) {
-            if (c.text.find_first_not_of(' ') == std::string::npos) continue;
+            if (c.text.find_first_not_of(' ') == std::string_view::npos) return 1;
             return reader.fail(c, "a card after the END card"), -1;
         }
-        if (!reader.card(c)) return -1;
+        return reader.card(c) ? 1 : -1;
+    };
+    // the file read in blocks, its lines taken where they lie in the block; a line that runs over a block's end is
+    // carried into the next
+    constexpr size_t kBlock = size_t{1} << 20;
+    std::vector<char> block(kBlock);
+    size_t held = 0;  // the start of a line carried over from the block before
+    bool failed = false;
+    int read_error = 0;
+    for (;;) {
+        if (held == block.size()) block.resize(block.size() * 2);
+        const size_t got = std::fread(block.data() + held, 1, block.size() - held, in);
+        if (got == 0) {
+            if (std::ferror(in)) read_error = errno ? errno : EIO;
+            break;
+        }
+        const char* p = block.data();
+        const char* const end = block.data() + held + got;
+        for (const char* eol; (eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
+             p = eol + 1)
+            if (take(std::string_view(p, static_cast<size_t>(eol - p))) < 0) {
+                failed = true;
+                break;
+            }
+        if (failed) break;
+        held = static_cast<size_t>(end - p);
+        std::memmove(block.data(), p, held);
     }
+    std::fclose(in);
+    if (failed) return -1;
+    // the last line, which has no end of line
+    if (read_error == 0 && held > 0 && take(std::string_view(block.data(), held)) < 0) return -1;
     model->nlines = n;
-    if (in.bad()) {
+    if (read_error != 0) {
         c.line = n + 1;
-        c.text.clear();
-        return reader.fail(c, std::string("the deck cannot be read") + (errno ? std::string(": ") + std::strerror(errno) : std::string())), -1;
+        c.text = {};
+        return reader.fail(c, std::string("the deck cannot be read: ") + std::strerror(read_error)), -1;
     }
     if (n == 0) {
         c.line = 1;
-        c.text.clear();
+        c.text = {};
         return reader.fail(c, "the deck is empty"), -1;
     }
     c.line = n;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -191,6 +193,84 @@ TEST(WholeDeckRead, OnlyBlankRecordsFollowTheEndCard) {
         if (card) EXPECT_NE(why.find("line " + std::to_string(lines.size() + 2)), std::string::npos) << why;
         if (card) EXPECT_NE(why.find("a card after the END card"), std::string::npos) << why;
     }
+}
+
+// The forms a field and a line may take: a real with a Fortran exponent letter (D or d), with a three-digit
+// exponent that stands without its letter, or signed with a plus; CR LF line ends and a last line without any, of
+// one character; a deck of several times the reader's block, its cards and the line numbers of a refusal read
+// across the blocks' borders.
+TEST(WholeDeckRead, FieldAndLineFormsReadAsTheyStand) {
+    kz_test::TempDir dir;
+    const std::string good = dir.file("good.INP"), deck = dir.file("EXEC.INP");
+    for (int32_t f : write_deck(good, every_card)) ASSERT_EQ(f, 0);
+    const std::vector<std::string> lines = lines_of(good);
+    auto first = [&](const char* key) {
+        return static_cast<size_t>(std::find_if(lines.begin(), lines.end(),
+                                                [&](const std::string& l) { return l.compare(0, 5, key) == 0; }) -
+                                   lines.begin());
+    };
+    const size_t cntnd = first("CNTND"), first_node = first("NODE "), after_nodes = first_node + 6;
+    ASSERT_LT(after_nodes, lines.size());
+    // nodes 7 on, none of them in an element: their cards take about 3 MB, three times the reader's block
+    constexpr int kMore = 50000;
+    const struct {
+        const char* x;
+        const char* y;
+        const char* z;
+        float want[3];
+    } forms[] = {
+        {"      +2.5D+00", "       0.25-001", "          2.5d0", {2.5f, 0.025f, 2.5f}},
+        {"       -1.5E+0", "      0.125+002", "       +0.75e-1", {-1.5f, 12.5f, 0.075f}},
+        {"          -5-1", "            5+1", "          2.5D0", {-0.5f, 50.0f, 2.5f}},
+    };
+    auto field = [](const char* v) { return std::string(15 - std::strlen(v), ' ') + v; };
+    for (const auto& form : forms)
+        for (const bool crlf : {false, true})
+            for (const char* tail : {"", "N"}) {
+                SCOPED_TRACE(std::string(form.x) + (crlf ? " CR LF" : " LF") + " after END: " + tail);
+                const char* const eol = crlf ? "\r\n" : "\n";
+                {
+                    std::ofstream f(deck, std::ios::binary);
+                    char card[64];
+                    for (size_t i = 0; i < lines.size(); ++i) {
+                        if (i == after_nodes)
+                            for (int n = 7; n <= 6 + kMore; ++n) {
+                                std::snprintf(card, sizeof card, "NODE %10d%15.8E%15.8E%15.8E", n, n * 0.5, -n * 0.25, 1.0 * n);
+                                f << card << eol;
+                            }
+                        if (i == cntnd) {
+                            std::snprintf(card, sizeof card, "CNTND     %10d", 6 + kMore);
+                            f << card << eol;
+                        } else if (i == first_node) {
+                            f << lines[i].substr(0, 15) << field(form.x) << field(form.y) << field(form.z) << eol;
+                        } else {
+                            f << lines[i] << eol;
+                        }
+                    }
+                    f << tail;  // the last line, without an end of line
+                }
+                KdeckModel m;
+                std::string why;
+                const bool card = *tail != '\0';
+                ASSERT_EQ(KZdeck_read_deck(deck.c_str(), &m, &why), card ? -1 : 1) << why;
+                if (card) {
+                    EXPECT_NE(why.find("line " + std::to_string(lines.size() + kMore + 1) + ", card \"N\""),
+                              std::string::npos)
+                        << why;
+                    continue;
+                }
+                EXPECT_EQ(m.nlines, static_cast<int32_t>(lines.size() + kMore));
+                ASSERT_EQ(m.coords.size(), 3u * (6 + kMore));
+                for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(m.coords[k], form.want[k]) << k;
+                EXPECT_FLOAT_EQ(m.coords[17], 2.5f);
+                int wrong = 0;
+                for (int n = 7; n <= 6 + kMore; ++n) {
+                    const float* c = &m.coords[3 * static_cast<size_t>(n - 1)];
+                    wrong += c[0] != static_cast<float>(n * 0.5) || c[1] != static_cast<float>(-n * 0.25) ||
+                             c[2] != static_cast<float>(n);
+                }
+                EXPECT_EQ(wrong, 0);
+            }
 }
 
 }  // namespace

@@ -6,11 +6,16 @@ femur-like shafts of 50 000 and 200 000 tetrahedra (KZ_FEA_BENCH_TETS lists othe
 written, ccx run, every step checked at every free node, results written) against ccx alone in each configuration
 of KZ_FEA_BENCH_CONFIGS (default T:1,T:2,T:4,T:8,T:T,4:2,-1,-2: O:S is ccx's own work on O threads and its direct
 solver SPOOLES on S, T the processors this process may use; -1 and -2 its iterative solvers ITERATIVE SCALING and
-ITERATIVE CHOLESKY), in one process with the repetitions interleaved, KZ_FEA_BENCH_RUNS of each (3 unless set). A
-ccx run is right when its printout passes the adapter's own check; the peer of a size is the configuration whose
-right runs have the least median time (a configuration none of whose runs was right does not count, and the line
-before each row names them all, with how many of its runs were right; a line after it names the fastest
-configuration right in every run where that is another).
+ITERATIVE CHOLESKY), in one process with the repetitions interleaved, KZ_FEA_BENCH_RUNS of each (5 unless set). A
+ccx run is right when its printout passes the adapter's own check. The peer of a size is the fastest right
+configuration, chosen apart from the runs it is timed on: for each repetition, the configuration whose right runs in
+the other repetitions have the least median, timed by its run in this one; the row's peer time is the median of
+those (the row names the configurations so chosen). On a shared machine a single run swings by a fifth and more,
+and the least of several configurations' medians, chosen and timed on the same few runs, lies below every one of
+them by about that swing: a line before the row still gives that figure. A configuration none of whose runs was
+right does not count; the line before each row names them all, with how many of its runs were right, and a line
+names the fastest configuration right in every run where that is another. With one run of each
+(KZ_FEA_BENCH_RUNS=1) the peer is the least time.
 
     /usr/bin/python3 bench/compare_fea_core.py [path/to/bench_fea_core]
     KZ_FEA_BENCH_RUNS=10 taskset -c 0,1 /usr/bin/python3 bench/compare_fea_core.py   (a two-processor mask)
@@ -34,13 +39,44 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
 
-RUNS = int(os.environ.get("KZ_FEA_BENCH_RUNS", "3"))
+RUNS = int(os.environ.get("KZ_FEA_BENCH_RUNS", "5"))
 
 
 def describe(config):
     if config > 100:
         return "ccx on %d, SPOOLES on %d" % (config // 100, config % 100)
     return {-1: "iterative scaling", -2: "iterative Cholesky"}.get(config, "SPOOLES on %d" % config)
+
+
+def median(values):
+    """The middle value (of an even count the upper of the two): the timing rule of every comparison."""
+    return sorted(values)[len(values) // 2]
+
+
+def held_out(configs):
+    """The fastest right configuration's time, its choice kept apart from its timing: for each repetition, the
+    configuration whose right runs in the other repetitions have the least median, and that configuration's time in
+    this repetition when it was right; the median of those times and the configurations chosen, or None with fewer
+    than two repetitions. The least of several medians, each of a few runs that swing by a fifth and more on a
+    shared machine, lies below every configuration's own time by about that swing: chosen on the runs it is timed
+    on, the peer would be timed on its luck. configs: per configuration, its runs by repetition, (time, right)."""
+    reps = sorted({r for v in configs.values() for r in v})
+    if len(reps) < 2:
+        return None
+    times, chosen = [], []
+    for r in reps:
+        pick = None
+        for config, v in configs.items():
+            others = [t for rr, (t, ok) in v.items() if ok and rr != r]
+            if others and (pick is None or median(others) < pick[1]):
+                pick = (config, median(others))
+        if pick is None:
+            continue
+        t, ok = configs[pick[0]].get(r, (0.0, False))
+        if ok:
+            times.append(t)
+            chosen.append(pick[0])
+    return (median(times), chosen) if times else None
 
 
 def main():
@@ -69,7 +105,8 @@ def main():
         if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
             continue
         runs.setdefault(b["run_name"], []).append((kz_compare.seconds(b), b.get("right", 1) >= 1,
-                                                   b.get("ccx_peak_MB", 0), b.get("solved_again", 0)))
+                                                   b.get("ccx_peak_MB", 0), b.get("solved_again", 0),
+                                                   b.get("repetition_index", 0)))
         if b["run_name"].startswith("BM_Adapter/"):
             chose.setdefault(b["run_name"], []).append("%g:%g" % (b.get("ccx_threads", 0), b.get("solver_threads", 0)))
     sizes = sorted({int(k.split("/")[1]) for k in runs})
@@ -78,34 +115,46 @@ def main():
         threads_chosen = next((v for k, v in chose.items() if k.startswith("BM_Adapter/%d/" % size)), [])
         if not ours:
             continue
-        ours_s = sorted(t for t, _, _, _ in ours)[len(ours) // 2]
-        again = sum(a for _, _, _, a in ours)
+        ours_s = median([t for t, _, _, _, _ in ours])
+        again = sum(a for _, _, _, a, _ in ours)
         best = None
         sound = None  # the fastest configuration whose every run was right
         notes = []
+        configs = {}  # per configuration: its runs by repetition, (time, right)
         for name, v in sorted(runs.items()):
             parts = name.split("/")
             if parts[0] != "BM_CcxAlone" or int(parts[1]) != size:
                 continue
             config = int(parts[2])
-            right = sorted(t for t, ok, _, _ in v if ok)
-            notes.append("%s: %s, right in %d of %d" % (describe(config), "%.1f s" % right[len(right) // 2] if right
-                                                         else "-", len(right), len(v)))
-            if right and (best is None or right[len(right) // 2] < best[1]):
-                best = (config, right[len(right) // 2])
-            if right and len(right) == len(v) and (sound is None or right[len(right) // 2] < sound[1]):
-                sound = (config, right[len(right) // 2])
+            configs[config] = {rep: (t, ok) for t, ok, _, _, rep in v}
+            right = [t for t, ok, _, _, _ in v if ok]
+            notes.append("%s: %s, right in %d of %d" % (describe(config), "%.1f s" % median(right) if right else "-",
+                                                         len(right), len(v)))
+            if right and (best is None or median(right) < best[1]):
+                best = (config, median(right))
+            if right and len(right) == len(v) and (sound is None or median(right) < sound[1]):
+                sound = (config, median(right))
         print("ccx alone at %s: %s; the adapter %.1f s (solved again in %d of %d; on %s)"
               % (size, "; ".join(notes), ours_s, again, len(ours), ", ".join(threads_chosen)))
+        if best is None:
+            continue
         if sound is not None and sound != best:
             print("the fastest configuration right in every run: %s, %.1f s; ratio %.2f"
                   % (describe(sound[0]), sound[1], sound[1] / ours_s))
-        if best is None:
-            continue
         label = ("analysis solver adapter, 60 000 tetrahedra, two steps" if size == 0 else
                  "analysis solver adapter, femur-like shaft of %s tetrahedra, one step" % format(size, ",").replace(",", " "))
-        kz_compare.row(label, ours_s, "fastest right ccx alone (%s)" % describe(best[0]), best[1], target=1 / 1.15,
-                       threads=threads)
+        held = held_out(configs)
+        if held is None:
+            # one run of each: the least time, chosen on the runs it is timed on (see held_out)
+            kz_compare.row(label, ours_s, "fastest right ccx alone (%s; chosen on the same runs)" % describe(best[0]),
+                           best[1], target=1 / 1.15, threads=threads)
+            continue
+        peer_s, chosen = held
+        print("the least median of any configuration, chosen on the runs it is timed on: %s, %.1f s; ratio %.2f"
+              % (describe(best[0]), best[1], best[1] / ours_s))
+        picked = ", ".join("%s in %d" % (describe(c), chosen.count(c)) for c in sorted(set(chosen), key=chosen.index))
+        kz_compare.row(label, ours_s, "fastest right ccx alone (each run's chosen by the others: %s)" % picked, peer_s,
+                       target=1 / 1.15, threads=threads)
     return 0
 
 
